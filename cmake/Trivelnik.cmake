@@ -1,0 +1,31 @@
+# Shared helpers for the project's CMake files.
+
+# trivelnik_add_subdirectories(dir...): adds each folder that exists, so parts of the tree can grow
+# independently.
+function(trivelnik_add_subdirectories)
+    foreach(dir IN LISTS ARGN)
+        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+            add_subdirectory(${dir})
+        endif()
+    endforeach()
+endfunction()
+
+# trivelnik_add_test(name SOURCES ... LIBS ... [QT]): one test executable registered with CTest.
+# QT marks a QtTest window test: it runs on the offscreen platform.
+function(trivelnik_add_test name)
+    cmake_parse_arguments(T "QT" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
+    add_test(NAME ${name} COMMAND ${name})
+    set(env "QT_QPA_PLATFORM=offscreen"
+            "TRIVELNIK_TEMPLATE_DB=${TRIVELNIK_TEMPLATE_DB}"
+            "TRIVELNIK_PROGRAM=$<TARGET_FILE:trivelnik>"
+            "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"
+            "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 300)
+    endif()
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
+    add_dependencies(${name} template_database)
+endfunction()

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing need on a Debian 12 machine. Does nothing when all
+# of it is there already.
+set -euo pipefail
+
+packages=(
+    cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+    qt6-base-dev qt6-translations-l10n qt6-qpa-plugins libgl-dev
+    libfbclient2 firebird3.0-server-core firebird-dev firebird3.0-utils
+    libzint-dev
+    googletest libgtest-dev libbenchmark-dev
+    fonts-liberation2 adwaita-icon-theme
+    zxing-cpp-tools zbar-tools poppler-utils hyperfine
+    python3 clang-format
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

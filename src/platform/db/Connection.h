@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+class IMaster;
+class IUtil;
+} // namespace Firebird
+
+namespace db {
+
+// One attachment to a Firebird database with one default transaction. The transaction starts with
+// the first statement that needs it and is never ended by commitRetaining/rollbackRetaining, so
+// open datasets keep their rows. Nothing is committed by itself; disconnecting rolls back.
+//
+// Without a server name the file is opened by the embedded engine, by its path; with one, the
+// remote protocol reaches that host and port.
+class Connection : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Connection(QObject* parent = nullptr);
+    ~Connection() override;
+
+    void setDatabase(const QString& path) { m_database = path; }
+    QString database() const { return m_database; }
+    void setServer(const QString& host) { m_server = host; }
+    QString server() const { return m_server; }
+    void setPort(int port) { m_port = port; }
+    int port() const { return m_port; }
+    void setUsername(const QString& user) { m_user = user; }
+    QString username() const { return m_user; }
+    void setPassword(const QString& password) { m_password = password; }
+    void setLoginPrompt(bool on) { m_loginPrompt = on; } // kept for completeness: no prompt is ever shown
+    bool loginPrompt() const { return m_loginPrompt; }
+
+    // The string handed to the engine: the path alone, or "host/port:path".
+    QString connectString() const;
+
+    void connect();
+    void disconnect();
+    bool connected() const { return m_attachment != nullptr; }
+
+    // Commit or roll back every pending change and keep the transaction (and every dataset) open.
+    void commitRetaining();
+    void rollbackRetaining();
+    bool inTransaction() const { return m_transaction != nullptr; }
+
+    // For the statements of the data layer. attachment() connects when not connected; transaction()
+    // starts the default transaction when none is running.
+    Firebird::IAttachment* attachment();
+    Firebird::ITransaction* transaction();
+
+    static Firebird::IMaster* master();
+    static Firebird::IUtil* util();
+
+signals:
+    void connectedChanged(bool connected);
+
+private:
+    QString m_database;
+    QString m_server;
+    int m_port = 3050;
+    QString m_user = QStringLiteral("SYSDBA");
+    QString m_password;
+    bool m_loginPrompt = false;
+    Firebird::IAttachment* m_attachment = nullptr;
+    Firebird::ITransaction* m_transaction = nullptr;
+};
+
+} // namespace db

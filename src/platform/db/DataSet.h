@@ -1,0 +1,168 @@
+#pragma once
+
+#include "Field.h"
+#include "RowStore.h"
+
+#include <QObject>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+namespace db {
+
+struct FieldDef
+{
+    QString name;
+    FieldType type = FieldType::String;
+    int size = 0;  // characters of a String
+    int scale = 0; // decimals of a Numeric
+};
+
+// A cursor over a set of rows held in memory, with the states and operations of a data-aware
+// dataset: open/close, navigation, append/insert/edit/post/cancel/delete, refresh and fields by
+// name. Subclasses say where the rows come from and where changes go (Query: the database;
+// MemTable: nowhere).
+//
+// Rows are kept packed (see RowStore); the current record's values live in an edit buffer while it
+// is being edited or inserted. Grids read any row with valueAt() without moving the cursor.
+class DataSet : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+
+    explicit DataSet(QObject* parent = nullptr);
+    ~DataSet() override;
+
+    State state() const { return m_state; }
+    bool active() const { return m_state != State::Inactive; }
+    bool editing() const { return m_state == State::Edit || m_state == State::Insert; }
+
+    void open();
+    void close();
+    void setActive(bool on) { on ? open() : close(); }
+    // Reads the rows again and keeps the cursor on the row with the same key (or the same place).
+    void refresh();
+
+    // Rows and the cursor. recNo() is 0-based, -1 when there are no rows.
+    int recordCount() const { return static_cast<int>(m_rows.size()); }
+    bool isEmpty() const { return !active() || m_rows.empty(); }
+    int recNo() const { return m_current; }
+    void setRecNo(int row);
+    void first();
+    void last();
+    void next();
+    void prior();
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    bool locate(const QString& fieldName, const QVariant& value);
+
+    // Fields: defined when the dataset opens (a MemTable keeps its definitions while closed).
+    int fieldCount() const { return static_cast<int>(m_fields.size()); }
+    Field& field(int index) { return *m_fields.at(index); }
+    Field* findField(const QString& name) const;
+    Field& fieldByName(const QString& name) const; // throws DatabaseError when there is none
+    const std::vector<std::unique_ptr<Field>>& fields() const { return m_fields; }
+
+    // Editing.
+    void append(); // a new record after the last one
+    void insert(); // a new record before the current one
+    void edit();
+    void post();
+    void cancel();
+    void remove(); // deletes the current record
+
+    // Read access to any row without moving the cursor; the current record in edit or insert state
+    // reads from its edit buffer.
+    QVariant valueAt(int row, int column) const;
+    bool isNullAt(int row, int column) const;
+
+    // Used by Field.
+    QVariant currentValue(int column) const;
+    void setCurrentValue(int column, const QVariant& value);
+
+signals:
+    void stateChanged(db::DataSet::State state);
+    void currentChanged(int row);  // the cursor moved
+    void rowChanged(int row);      // a row's values changed (an edit, a post, a refresh of one row)
+    void rowInserted(int row);     // a row was added at this index
+    void rowRemoved(int row);      // the row at this index is gone
+    void dataReset();              // opened, closed or refreshed: every row may be different
+    void fieldChanged(db::Field* field);
+
+protected:
+    // Reads all rows. defineFields() is called first with the columns, then rows are added.
+    virtual void doOpen() = 0;
+    virtual void doClose() {}
+    // Called with the key generator's job: fill the new record's buffer (the key, defaults).
+    virtual void doInitRecord(std::vector<QVariant>& buffer) { (void)buffer; }
+    // Writes a posted record; for an edit, row is the stored row as it was read.
+    virtual void doInsertRecord(std::vector<QVariant>& buffer) { (void)buffer; }
+    virtual void doUpdateRecord(const PackedRow& old, std::vector<QVariant>& buffer)
+    {
+        (void)old;
+        (void)buffer;
+    }
+    virtual void doDeleteRecord(const PackedRow& row) { (void)row; }
+    // Whether a posted buffer must be stored as read back from the source (the database gives new
+    // blob ids); returns the row to store, or an empty row to pack the buffer as it stands.
+    virtual PackedRow doReadBack(const std::vector<QVariant>& buffer)
+    {
+        (void)buffer;
+        return {};
+    }
+    // Values of columns packed by reference (database blobs), fetched when asked for.
+    virtual QVariant fetchBlob(const PackedRow& row, int column) const
+    {
+        (void)row;
+        (void)column;
+        return {};
+    }
+    // The value used to find the current row again after a refresh.
+    virtual int keyColumn() const { return -1; }
+
+    void defineFields(const std::vector<FieldDef>& defs, const std::vector<ColumnKind>& kinds);
+    void addRow(PackedRow row) { m_rows.push_back(std::move(row)); }
+    void reserveRows(size_t n) { m_rows.reserve(n); }
+    const RowLayout& layout() const { return m_layout; }
+    const std::vector<PackedRow>& rows() const { return m_rows; }
+    void checkActive() const;
+    void checkBrowse(const char* operation) const;
+    void clearFields();
+    void setState(State s);
+
+private:
+    QVariant storedValue(int row, int column) const;
+    void moveTo(int row);
+    void removeCurrentRow();
+    void packBuffer(PackedRow readBack);
+
+    State m_state = State::Inactive;
+    std::vector<std::unique_ptr<Field>> m_fields;
+    RowLayout m_layout;
+    std::vector<PackedRow> m_rows;
+    std::vector<QVariant> m_buffer; // the current record's values while editing or inserting
+    int m_current = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+    bool m_keepFields = false;
+    friend class MemTable;
+};
+
+// The link between a dataset and the controls bound to it.
+class DataSource : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DataSource(DataSet* dataSet = nullptr, QObject* parent = nullptr)
+        : QObject(parent), m_dataSet(dataSet)
+    {
+    }
+    DataSet* dataSet() const { return m_dataSet; }
+    void setDataSet(DataSet* dataSet) { m_dataSet = dataSet; }
+
+private:
+    DataSet* m_dataSet;
+};
+
+} // namespace db

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "DataSet.h"
+#include "Params.h"
+
+#include <memory>
+
+namespace db {
+
+class Connection;
+class Statement;
+
+// A dataset on a database connection: an SQL statement with named parameters (or a table name,
+// read as "SELECT * FROM" the table). Opening reads every row; blob columns are read from the
+// database each time their value is asked for, not kept with the rows.
+//
+// With a key field and a generator it is a table dataset: append and insert take the key from
+// the generator at once, and post, delete and refreshRecord run statements built from the table
+// name and the column list (insertSql() and the others). Changes go to the connection's one
+// transaction; nothing is committed here.
+class Query : public DataSet
+{
+    Q_OBJECT
+public:
+    explicit Query(Connection* connection = nullptr, QObject* parent = nullptr);
+    ~Query() override;
+
+    Connection* connection() const { return m_connection; }
+    void setConnection(Connection* connection) { m_connection = connection; }
+
+    void setSql(const QString& sql);
+    QString sql() const { return m_sql; }
+    void setTableName(const QString& table); // the dataset reads "SELECT * FROM" table
+    QString tableName() const { return m_tableName; }
+
+    Params& params() { return m_params; }
+    Param& paramByName(const QString& name) { return m_params.byName(name); }
+
+    void setKeyFields(const QString& field) { m_keyField = field; }
+    QString keyFields() const { return m_keyField; }
+    void setKeyGenerator(const QString& generator) { m_generator = generator; }
+    QString keyGenerator() const { return m_generator; }
+
+    // Runs a statement that returns no rows (insert, update, delete, DDL); the rows it touched
+    // are rowsAffected().
+    void execute();
+    int rowsAffected() const { return m_rowsAffected; }
+
+    // The table that post and delete write to: the table name, or the first one after FROM.
+    QString updatingTable() const;
+    // The statements of a table dataset, built from the table and its columns (known once open).
+    QString insertSql() const;
+    QString updateSql() const;
+    QString deleteSql() const;
+    QString refreshSql() const;
+    QString lockSql() const;
+    QString recordCountSql() const;
+
+    void refreshRecord(); // reads the current row again by its key
+    void lockRecord();    // locks the current row in the database until the transaction ends
+    int countRecords();   // the table's rows as the database counts them
+
+    // Reads one blob of the connection; used for blob columns.
+    QByteArray readBlob(const QByteArray& blobId) const;
+
+protected:
+    void doOpen() override;
+    void doInitRecord(std::vector<QVariant>& buffer) override;
+    void doInsertRecord(std::vector<QVariant>& buffer) override;
+    void doUpdateRecord(const PackedRow& old, std::vector<QVariant>& buffer) override;
+    void doDeleteRecord(const PackedRow& row) override;
+    PackedRow doReadBack(const std::vector<QVariant>& buffer) override;
+    QVariant fetchBlob(const PackedRow& row, int column) const override;
+    int keyColumn() const override;
+
+private:
+    Statement& cached(std::unique_ptr<Statement>& slot, const QString& sql);
+    void bindParams(Statement& statement);
+    void requireTable() const;
+    QString columnList(const QString& prefix) const;
+    void runWrite(Statement& statement, const std::vector<QVariant>& buffer, const QVariant& oldKey);
+    qint64 nextKey();
+
+    Connection* m_connection;
+    QString m_sql;
+    QString m_tableName;
+    QString m_keyField;
+    QString m_generator;
+    Params m_params;
+    int m_rowsAffected = 0;
+    QStringList m_columnNames; // as the database names them, in order
+    std::unique_ptr<Statement> m_select, m_insert, m_update, m_delete, m_refresh, m_lock, m_generatorStmt;
+};
+
+} // namespace db

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// Drives modal windows as a user does: the action runs once the next modal window is shown (from
+// the event loop), with that window as its argument.
+void whenModalShown(std::function<void(QWidget* modal)> action, int timeoutMs = 5000);
+// Clicks the button with the given object name in the next modal window.
+void clickInNextModal(const QString& buttonName);
+// Presses a key in the next modal window.
+void pressKeyInNextModal(int key);
