@@ -29,7 +29,13 @@ class DataSet : public QObject
 {
     Q_OBJECT
 public:
-    enum class State { Inactive, Browse, Edit, Insert };
+    enum class State
+    {
+        Inactive,
+        Browse,
+        Edit,
+        Insert
+    };
 
     explicit DataSet(QObject* parent = nullptr);
     ~DataSet() override;
@@ -83,11 +89,11 @@ public:
 
 signals:
     void stateChanged(db::DataSet::State state);
-    void currentChanged(int row);  // the cursor moved
-    void rowChanged(int row);      // a row's values changed (an edit, a post, a refresh of one row)
-    void rowInserted(int row);     // a row was added at this index
-    void rowRemoved(int row);      // the row at this index is gone
-    void dataReset();              // opened, closed or refreshed: every row may be different
+    void currentChanged(int row); // the cursor moved
+    void rowChanged(int row);     // a row's values changed (an edit, a post, a refresh of one row)
+    void rowInserted(int row);    // a row was added at this index
+    void rowRemoved(int row);     // the row at this index is gone
+    void dataReset();             // opened, closed or refreshed: every row may be different
     void fieldChanged(db::Field* field);
 
 protected:
@@ -124,6 +130,7 @@ protected:
     void defineFields(const std::vector<FieldDef>& defs, const std::vector<ColumnKind>& kinds);
     void addRow(PackedRow row) { m_rows.push_back(std::move(row)); }
     void reserveRows(size_t n) { m_rows.reserve(n); }
+    void replaceRow(int row, PackedRow packed);
     const RowLayout& layout() const { return m_layout; }
     const std::vector<PackedRow>& rows() const { return m_rows; }
     void checkActive() const;

@@ -9,7 +9,8 @@ namespace db {
 
 class DataSet;
 
-enum class FieldType {
+enum class FieldType
+{
     String,   // text up to size() characters
     Memo,     // large text (a text blob in the database)
     Blob,     // bytes (a binary blob in the database)

@@ -33,7 +33,7 @@ public:
     int count() const { return static_cast<int>(m_params.size()); }
     Param& at(int i) { return *m_params.at(i); }
     const Param& at(int i) const { return *m_params.at(i); }
-    Param* find(const QString& name) const; // case-insensitive
+    Param* find(const QString& name) const;   // case-insensitive
     Param& byName(const QString& name) const; // throws DatabaseError when there is none
     Param& add(const QString& name);          // the existing one when the name is there already
     void clear() { m_params.clear(); }

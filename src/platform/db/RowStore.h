@@ -10,9 +10,10 @@
 namespace db {
 
 // How a column's value is packed into a row.
-enum class ColumnKind : uint8_t {
-    Int64,     // any whole number, and booleans
-    Scaled,    // a decimal number kept as a whole number of units of 10^-scale
+enum class ColumnKind : uint8_t
+{
+    Int64,  // any whole number, and booleans
+    Scaled, // a decimal number kept as a whole number of units of 10^-scale
     Double,
     Date,      // Julian day
     Time,      // milliseconds of the day

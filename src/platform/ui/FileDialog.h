@@ -15,7 +15,11 @@ class FileDialog : public QObject
 {
     Q_OBJECT
 public:
-    enum class Mode { Open, Save };
+    enum class Mode
+    {
+        Open,
+        Save
+    };
     explicit FileDialog(Mode mode, QObject* parent = nullptr) : QObject(parent), m_mode(mode) {}
 
     Mode mode() const { return m_mode; }

@@ -1,0 +1,57 @@
+#include "ProgramMain.h"
+
+#include "app/dbfrm.h"
+#include "app/dbizb.h"
+#include "app/opozorilo.h"
+#include "orders/mainfrm.h"
+#include "platform/ui/Application.h"
+
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+void CreateStartObjects()
+{
+    mainform = new Tmainform;
+    dbform = new Tdbform;
+    try {
+        dbform->DataModuleCreate();
+    } catch (const std::exception& e) {
+        ui::showException(e);
+    }
+    dbizbira = new Tdbizbira;
+    SOpozorilo = new TSOpozorilo;
+}
+
+void FreeStartObjects()
+{
+    delete mainform;
+    delete SOpozorilo;
+    SOpozorilo = nullptr;
+    delete dbizbira;
+    dbizbira = nullptr;
+    delete dbform; // rolls back whatever was not committed
+}
+
+int ProgramMain()
+{
+    // The program reads no command line of its own.
+    static int argc = 1;
+    static char name[] = "trivelnik";
+    static char* argv[] = {name, nullptr};
+    ui::Application app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Trivelnik"));
+    QLocale::setDefault(QLocale::system());
+
+    // Qt's own dialogs and buttons in Slovenian.
+    QTranslator qtTranslation;
+    if (qtTranslation.load(QLocale(QLocale::Slovenian), QStringLiteral("qt"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslation);
+
+    CreateStartObjects();
+    mainform->show();
+    const int rc = QApplication::exec();
+    FreeStartObjects();
+    return rc;
+}

@@ -1,0 +1,4 @@
+#include "picklists.h"
+
+QStringList* PickValues = nullptr;
+QStringList* PickFields = nullptr;

@@ -1,0 +1,6 @@
+#include "app/ProgramMain.h"
+
+int main()
+{
+    return ProgramMain();
+}

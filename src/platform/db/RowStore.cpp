@@ -1,0 +1,200 @@
+#include "RowStore.h"
+
+#include "BlobId.h"
+#include "DatabaseError.h"
+#include "Timestamps.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+#include <cmath>
+
+namespace db {
+
+namespace {
+constexpr int headerWords(int columns)
+{
+    return 2 + columns + 1;
+}
+size_t nullBytes(int columns)
+{
+    return (static_cast<size_t>(columns) + 7) / 8;
+}
+
+double power10(int scale)
+{
+    static const double table[] = {1,    10,   100,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                   1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    return scale >= 0 && scale <= 18 ? table[scale] : std::pow(10.0, scale);
+}
+} // namespace
+
+bool PackedRow::isNull(int column) const
+{
+    const int n = columns();
+    const auto* nulls = reinterpret_cast<const uint8_t*>(m_data.get()) + headerWords(n) * sizeof(uint32_t);
+    return (nulls[column / 8] >> (column % 8)) & 1;
+}
+
+const char* PackedRow::data(int column) const
+{
+    return m_data.get() + header()[2 + column];
+}
+
+uint32_t PackedRow::size(int column) const
+{
+    return header()[3 + column] - header()[2 + column];
+}
+
+PackedRow PackedRow::clone() const
+{
+    PackedRow copy;
+    if (m_data) {
+        const size_t n = byteSize();
+        copy.m_data = std::make_unique_for_overwrite<char[]>(n);
+        std::memcpy(copy.m_data.get(), m_data.get(), n);
+    }
+    return copy;
+}
+
+QVariant PackedRow::value(const RowLayout& layout, int column) const
+{
+    if (empty() || isNull(column))
+        return QVariant();
+    switch (layout.kinds[column]) {
+    case ColumnKind::Int64: {
+        const auto v = int64(column);
+        switch (layout.types[column]) {
+        case QMetaType::Bool:
+            return QVariant(v != 0);
+        case QMetaType::Int:
+            return QVariant(static_cast<int>(v));
+        default:
+            return QVariant(static_cast<qlonglong>(v));
+        }
+    }
+    case ColumnKind::Scaled:
+        return QVariant(static_cast<double>(int64(column)) / power10(layout.scales[column]));
+    case ColumnKind::Double:
+        return QVariant(dbl(column));
+    case ColumnKind::Date:
+        return QVariant(dateFromEngine(read<int32_t>(column)));
+    case ColumnKind::Time:
+        return QVariant(timeFromEngine(read<uint32_t>(column)));
+    case ColumnKind::Timestamp: {
+        const auto v = read<EngineTimestamp>(column);
+        return QVariant(QDateTime(dateFromEngine(v.date), timeFromEngine(v.time)));
+    }
+    case ColumnKind::Text:
+        return QVariant(QString::fromUtf8(data(column), size(column)));
+    case ColumnKind::Bytes:
+        return QVariant(QByteArray(data(column), size(column)));
+    case ColumnKind::BlobRef:
+        return QVariant::fromValue(BlobId{QByteArray(data(column), size(column))});
+    }
+    return QVariant();
+}
+
+PackedRow PackedRow::pack(const RowLayout& layout, const std::vector<QVariant>& values)
+{
+    RowBuilder builder(layout.columns());
+    for (int i = 0; i < layout.columns(); ++i)
+        builder.addValue(layout.kinds[i], layout.scales[i], values[i]);
+    return builder.finish();
+}
+
+RowBuilder::RowBuilder(int columns) : m_columns(columns), m_offsets(columns + 1), m_nulls(nullBytes(columns))
+{
+    m_data.reserve(256);
+}
+
+void RowBuilder::addNull()
+{
+    m_offsets[m_column] = static_cast<uint32_t>(m_data.size());
+    m_nulls[m_column / 8] |= static_cast<uint8_t>(1u << (m_column % 8));
+    ++m_column;
+}
+
+void RowBuilder::addRaw(const void* p, size_t n)
+{
+    m_offsets[m_column] = static_cast<uint32_t>(m_data.size());
+    m_data.append(static_cast<const char*>(p), n);
+    ++m_column;
+}
+
+void RowBuilder::addValue(ColumnKind kind, int scale, const QVariant& value)
+{
+    if (value.isNull() || !value.isValid()) {
+        addNull();
+        return;
+    }
+    switch (kind) {
+    case ColumnKind::Int64:
+        addInt64(value.toLongLong());
+        break;
+    case ColumnKind::Scaled:
+        addInt64(std::llround(value.toDouble() * power10(scale)));
+        break;
+    case ColumnKind::Double:
+        addDouble(value.toDouble());
+        break;
+    case ColumnKind::Date: {
+        const int32_t d = dateToEngine(value.toDate());
+        addRaw(&d, sizeof d);
+        break;
+    }
+    case ColumnKind::Time: {
+        const uint32_t t = timeToEngine(value.toTime());
+        addRaw(&t, sizeof t);
+        break;
+    }
+    case ColumnKind::Timestamp: {
+        const QDateTime dt = value.toDateTime();
+        const EngineTimestamp ts{dateToEngine(dt.date()), timeToEngine(dt.time())};
+        addRaw(&ts, sizeof ts);
+        break;
+    }
+    case ColumnKind::Text: {
+        const QByteArray utf8 = value.toString().toUtf8();
+        addRaw(utf8.constData(), utf8.size());
+        break;
+    }
+    case ColumnKind::Bytes: {
+        const QByteArray bytes =
+            value.typeId() == QMetaType::QString ? value.toString().toUtf8() : value.toByteArray();
+        addRaw(bytes.constData(), bytes.size());
+        break;
+    }
+    case ColumnKind::BlobRef:
+        if (!value.canConvert<BlobId>())
+            throw DatabaseError("A blob column can only hold a blob reference here");
+        addRaw(value.value<BlobId>().quad.constData(), value.value<BlobId>().quad.size());
+        break;
+    }
+}
+
+PackedRow RowBuilder::finish()
+{
+    while (m_column < m_columns)
+        addNull();
+    m_offsets[m_columns] = static_cast<uint32_t>(m_data.size());
+    const size_t headerSize = headerWords(m_columns) * sizeof(uint32_t) + m_nulls.size();
+    const size_t total = headerSize + m_data.size();
+
+    PackedRow row;
+    row.m_data = std::make_unique_for_overwrite<char[]>(total);
+    auto* h = reinterpret_cast<uint32_t*>(row.m_data.get());
+    h[0] = static_cast<uint32_t>(m_columns);
+    h[1] = static_cast<uint32_t>(total);
+    for (int i = 0; i <= m_columns; ++i)
+        h[2 + i] = m_offsets[i] + static_cast<uint32_t>(headerSize);
+    std::memcpy(row.m_data.get() + headerWords(m_columns) * sizeof(uint32_t), m_nulls.data(), m_nulls.size());
+    std::memcpy(row.m_data.get() + headerSize, m_data.data(), m_data.size());
+
+    m_column = 0;
+    std::fill(m_nulls.begin(), m_nulls.end(), 0);
+    m_data.clear();
+    return row;
+}
+
+} // namespace db

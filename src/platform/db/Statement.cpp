@@ -1,0 +1,471 @@
+#include "Statement.h"
+
+#include "BlobId.h"
+#include "Connection.h"
+#include "Engine.h"
+#include "Params.h"
+#include "Timestamps.h"
+
+#include <QDateTime>
+#include <cstring>
+#include <set>
+#include <unordered_map>
+
+using namespace Firebird;
+
+namespace db {
+
+namespace {
+std::unordered_map<Connection*, std::set<Statement*>>& registry()
+{
+    static std::unordered_map<Connection*, std::set<Statement*>> r;
+    return r;
+}
+
+constexpr unsigned charsetOctets = 1;
+constexpr unsigned charsetUtf8 = 4;
+
+template <typename T>
+T load(const unsigned char* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename T>
+void store(unsigned char* p, T v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+std::vector<ColumnInfo> describe(IMessageMetadata* meta)
+{
+    engine::Status status;
+    std::vector<ColumnInfo> cols(meta->getCount(&status));
+    for (unsigned i = 0; i < cols.size(); ++i) {
+        ColumnInfo& c = cols[i];
+        c.name = QString::fromUtf8(meta->getAlias(&status, i));
+        if (c.name.isEmpty())
+            c.name = QString::fromUtf8(meta->getField(&status, i));
+        c.type = meta->getType(&status, i) & ~1u;
+        c.subType = meta->getSubType(&status, i);
+        c.scale = meta->getScale(&status, i);
+        c.length = meta->getLength(&status, i);
+        c.charSet = meta->getCharSet(&status, i);
+        c.offset = meta->getOffset(&status, i);
+        c.nullOffset = meta->getNullOffset(&status, i);
+    }
+    return cols;
+}
+} // namespace
+
+Statement::Statement(Connection* connection, const QString& sql) : m_connection(connection), m_sql(sql)
+{
+    ParsedSql parsed = parseSqlParams(sql);
+    m_paramNames = std::move(parsed.names);
+    m_values.resize(m_paramNames.size());
+    const QByteArray text = parsed.text.toUtf8();
+    engine::guarded([&] {
+        engine::Status status;
+        ITransaction* tra = m_connection->transaction();
+        m_statement = m_connection->attachment()->prepare(&status, tra, 0, text.constData(), 3,
+                                                          IStatement::PREPARE_PREFETCH_METADATA);
+        m_isSelect = m_statement->getType(&status) == isc_info_sql_stmt_select ||
+                     m_statement->getType(&status) == isc_info_sql_stmt_select_for_upd;
+        m_described = m_statement->getInputMetadata(&status);
+        m_described_columns = describe(m_described);
+        m_outMeta = m_statement->getOutputMetadata(&status);
+        m_columns = describe(m_outMeta);
+        m_out.resize(m_outMeta->getMessageLength(&status));
+    });
+    registry()[m_connection].insert(this);
+}
+
+Statement::~Statement()
+{
+    invalidate();
+    auto it = registry().find(m_connection);
+    if (it != registry().end()) {
+        it->second.erase(this);
+        if (it->second.empty())
+            registry().erase(it);
+    }
+}
+
+void Statement::invalidateAll(Connection* connection)
+{
+    auto it = registry().find(connection);
+    if (it == registry().end())
+        return;
+    for (Statement* s : it->second)
+        s->invalidate();
+}
+
+void Statement::invalidate()
+{
+    auto release = [](auto*& p) {
+        if (p)
+            p->release();
+        p = nullptr;
+    };
+    if (m_cursor) {
+        try {
+            engine::Status status;
+            m_cursor->close(&status);
+            m_cursor = nullptr;
+        } catch (const FbException&) {
+            release(m_cursor);
+        }
+    }
+    release(m_inMeta);
+    release(m_described);
+    release(m_outMeta);
+    if (m_statement) {
+        try {
+            engine::Status status;
+            m_statement->free(&status);
+            m_statement = nullptr;
+        } catch (const FbException&) {
+            release(m_statement);
+        }
+    }
+    m_inSignature.clear();
+}
+
+// Each parameter is sent in the kind of the value given to it; the engine converts it to the
+// column's type (and refuses what does not fit).
+void Statement::buildInput()
+{
+    const size_t n = m_values.size();
+    struct Wire
+    {
+        unsigned type, length, charSet, subType;
+        int scale;
+        bool null;
+        QByteArray bytes; // text, or a blob's contents to write, or a blob id
+        bool newBlob = false;
+        qint64 whole = 0;
+        double real = 0;
+    };
+    std::vector<Wire> wire(n);
+    std::vector<unsigned> signature;
+    signature.reserve(n * 4);
+    for (size_t i = 0; i < n; ++i) {
+        const ColumnInfo& d = m_described_columns[i];
+        const QVariant& v = m_values[i];
+        Wire& w = wire[i];
+        w = Wire{d.type, d.length, d.charSet, static_cast<unsigned>(d.subType), d.scale, false, {},
+                 false,  0,        0};
+        if (!v.isValid() || v.isNull()) {
+            w.null = true;
+        } else if (v.userType() == qMetaTypeId<BlobId>()) {
+            w.type = SQL_BLOB;
+            w.length = 8;
+            w.bytes = v.value<BlobId>().quad;
+        } else if (d.type == SQL_BLOB) {
+            w.type = SQL_BLOB;
+            w.length = 8;
+            w.newBlob = true;
+            w.bytes = v.typeId() == QMetaType::QString ? v.toString().toUtf8() : v.toByteArray();
+        } else {
+            w.scale = 0;
+            w.subType = 0;
+            switch (v.typeId()) {
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::Long:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Char:
+            case QMetaType::SChar:
+            case QMetaType::UChar:
+                w.type = SQL_INT64;
+                w.length = 8;
+                w.whole = v.toLongLong();
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                w.type = SQL_DOUBLE;
+                w.length = 8;
+                w.real = v.toDouble();
+                break;
+            case QMetaType::QDate:
+                w.type = SQL_TYPE_DATE;
+                w.length = 4;
+                break;
+            case QMetaType::QTime:
+                w.type = SQL_TYPE_TIME;
+                w.length = 4;
+                break;
+            case QMetaType::QDateTime:
+                w.type = SQL_TIMESTAMP;
+                w.length = 8;
+                break;
+            case QMetaType::QByteArray:
+                w.type = SQL_VARYING;
+                w.charSet = charsetOctets;
+                w.bytes = v.toByteArray();
+                w.length = std::max<unsigned>(1, static_cast<unsigned>(w.bytes.size()));
+                break;
+            default:
+                w.type = SQL_VARYING;
+                w.charSet = charsetUtf8;
+                w.bytes = v.toString().toUtf8();
+                // keep the described width while the text fits, so the message layout stays put
+                w.length = std::max<unsigned>(
+                    {1u, static_cast<unsigned>(w.bytes.size()),
+                     (d.type == SQL_VARYING || d.type == SQL_TEXT) && d.charSet == charsetUtf8 ? d.length
+                                                                                               : 0u});
+                break;
+            }
+        }
+        signature.insert(signature.end(),
+                         {w.type, w.length, w.charSet, w.subType, static_cast<unsigned>(w.scale)});
+    }
+
+    engine::Status status;
+    if (!m_inMeta || signature != m_inSignature) {
+        if (m_inMeta)
+            m_inMeta->release();
+        m_inMeta = nullptr;
+        IMetadataBuilder* builder = m_described->getBuilder(&status);
+        struct Release
+        {
+            IMetadataBuilder* b;
+            ~Release() { b->release(); }
+        } releaseBuilder{builder};
+        for (unsigned i = 0; i < n; ++i) {
+            const Wire& w = wire[i];
+            builder->setType(&status, i, w.type | 1u);
+            builder->setSubType(&status, i, static_cast<int>(w.subType));
+            builder->setLength(&status, i, w.length);
+            builder->setCharSet(&status, i, w.charSet);
+            builder->setScale(&status, i, w.scale);
+        }
+        m_inMeta = builder->getMetadata(&status);
+        m_inSignature = std::move(signature);
+        m_in.assign(m_inMeta->getMessageLength(&status), 0);
+    }
+
+    for (unsigned i = 0; i < n; ++i) {
+        Wire& w = wire[i];
+        unsigned char* field = m_in.data() + m_inMeta->getOffset(&status, i);
+        store<int16_t>(m_in.data() + m_inMeta->getNullOffset(&status, i), w.null ? -1 : 0);
+        if (w.null)
+            continue;
+        const QVariant& v = m_values[i];
+        switch (w.type) {
+        case SQL_INT64:
+            store<int64_t>(field, w.whole);
+            break;
+        case SQL_DOUBLE:
+            store<double>(field, w.real);
+            break;
+        case SQL_TYPE_DATE:
+            store<int32_t>(field, dateToEngine(v.toDate()));
+            break;
+        case SQL_TYPE_TIME:
+            store<uint32_t>(field, timeToEngine(v.toTime()));
+            break;
+        case SQL_TIMESTAMP: {
+            const QDateTime dt = v.toDateTime();
+            store(field, EngineTimestamp{dateToEngine(dt.date()), timeToEngine(dt.time())});
+            break;
+        }
+        case SQL_VARYING:
+            store<uint16_t>(field, static_cast<uint16_t>(w.bytes.size()));
+            std::memcpy(field + 2, w.bytes.constData(), w.bytes.size());
+            break;
+        case SQL_BLOB:
+            if (w.newBlob) {
+                ISC_QUAD id{};
+                IBlob* blob = m_connection->attachment()->createBlob(&status, m_connection->transaction(),
+                                                                     &id, 0, nullptr);
+                try {
+                    const char* p = w.bytes.constData();
+                    qsizetype left = w.bytes.size();
+                    while (left > 0) {
+                        const unsigned chunk = static_cast<unsigned>(std::min<qsizetype>(left, 32768));
+                        blob->putSegment(&status, chunk, p);
+                        p += chunk;
+                        left -= chunk;
+                    }
+                    blob->close(&status);
+                } catch (...) {
+                    blob->release();
+                    throw;
+                }
+                store(field, id);
+            } else {
+                std::memcpy(field, w.bytes.constData(), std::min<qsizetype>(8, w.bytes.size()));
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void Statement::execute()
+{
+    engine::guarded([&] {
+        if (m_isSelect) {
+            open();
+            close();
+            return;
+        }
+        buildInput();
+        engine::Status status;
+        m_statement->execute(&status, m_connection->transaction(), m_inMeta, m_in.data(),
+                             m_columns.empty() ? nullptr : m_outMeta,
+                             m_columns.empty() ? nullptr : m_out.data());
+        m_affected = m_statement->getAffectedRecords(&status);
+    });
+}
+
+void Statement::open()
+{
+    engine::guarded([&] {
+        close();
+        buildInput();
+        engine::Status status;
+        m_cursor = m_statement->openCursor(&status, m_connection->transaction(), m_inMeta, m_in.data(),
+                                           m_outMeta, 0);
+    });
+}
+
+bool Statement::fetch()
+{
+    return engine::guarded([&] {
+        engine::Status status;
+        return m_cursor->fetchNext(&status, m_out.data()) == IStatus::RESULT_OK;
+    });
+}
+
+void Statement::close()
+{
+    if (!m_cursor)
+        return;
+    IResultSet* cursor = std::exchange(m_cursor, nullptr);
+    engine::guarded([&] {
+        engine::Status status;
+        try {
+            cursor->close(&status);
+        } catch (...) {
+            cursor->release();
+            throw;
+        }
+    });
+}
+
+PackedRow Statement::packRow(RowBuilder& builder, const std::vector<ColumnKind>& kinds) const
+{
+    const unsigned char* buf = m_out.data();
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        const ColumnInfo& c = m_columns[i];
+        if (load<int16_t>(buf + c.nullOffset)) {
+            builder.addNull();
+            continue;
+        }
+        const unsigned char* p = buf + c.offset;
+        switch (c.type) {
+        case SQL_VARYING:
+            builder.addRaw(p + 2, load<uint16_t>(p));
+            break;
+        case SQL_TEXT: {
+            unsigned len = c.length;
+            while (len > 0 && p[len - 1] == ' ')
+                --len;
+            builder.addRaw(p, len);
+            break;
+        }
+        case SQL_SHORT:
+            builder.addInt64(load<int16_t>(p));
+            break;
+        case SQL_LONG:
+            builder.addInt64(load<int32_t>(p));
+            break;
+        case SQL_INT64:
+            builder.addInt64(load<int64_t>(p));
+            break;
+        case SQL_BOOLEAN:
+            builder.addInt64(*p ? 1 : 0);
+            break;
+        case SQL_FLOAT:
+            builder.addDouble(load<float>(p));
+            break;
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT:
+            builder.addDouble(load<double>(p));
+            break;
+        case SQL_TYPE_DATE:
+        case SQL_TYPE_TIME:
+            builder.addRaw(p, 4);
+            break;
+        case SQL_TIMESTAMP:
+        case SQL_BLOB:
+        case SQL_QUAD:
+            builder.addRaw(p, 8);
+            break;
+        default:
+            builder.addNull();
+            break;
+        }
+        (void)kinds;
+    }
+    return builder.finish();
+}
+
+QVariant Statement::value(int column) const
+{
+    const ColumnInfo& c = m_columns.at(column);
+    const unsigned char* buf = m_out.data();
+    if (load<int16_t>(buf + c.nullOffset))
+        return QVariant();
+    const unsigned char* p = buf + c.offset;
+    auto scaled = [&](qint64 v) -> QVariant {
+        if (c.scale == 0)
+            return QVariant(static_cast<qlonglong>(v));
+        double d = static_cast<double>(v);
+        for (int s = c.scale; s < 0; ++s)
+            d /= 10;
+        return QVariant(d);
+    };
+    switch (c.type) {
+    case SQL_VARYING:
+        return QString::fromUtf8(reinterpret_cast<const char*>(p + 2), load<uint16_t>(p));
+    case SQL_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char*>(p), c.length).trimmed();
+    case SQL_SHORT:
+        return scaled(load<int16_t>(p));
+    case SQL_LONG:
+        return scaled(load<int32_t>(p));
+    case SQL_INT64:
+        return scaled(load<int64_t>(p));
+    case SQL_BOOLEAN:
+        return QVariant(*p != 0);
+    case SQL_FLOAT:
+        return QVariant(static_cast<double>(load<float>(p)));
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        return QVariant(load<double>(p));
+    case SQL_TYPE_DATE:
+        return QVariant(dateFromEngine(load<int32_t>(p)));
+    case SQL_TYPE_TIME:
+        return QVariant(timeFromEngine(load<uint32_t>(p)));
+    case SQL_TIMESTAMP: {
+        const auto ts = load<EngineTimestamp>(p);
+        return QVariant(QDateTime(dateFromEngine(ts.date), timeFromEngine(ts.time)));
+    }
+    case SQL_BLOB:
+        return QVariant::fromValue(BlobId{QByteArray(reinterpret_cast<const char*>(p), 8)});
+    default:
+        return QVariant();
+    }
+}
+
+} // namespace db

@@ -1,0 +1,86 @@
+#pragma once
+
+// Internal to the data layer: one prepared statement of a connection, with its parameters by
+// position and its output row.
+
+#include "RowStore.h"
+
+#include <QString>
+#include <QVariant>
+#include <vector>
+
+namespace Firebird {
+class IStatement;
+class IMessageMetadata;
+class IResultSet;
+} // namespace Firebird
+
+namespace db {
+
+class Connection;
+
+struct ColumnInfo
+{
+    QString name;
+    unsigned type = 0; // the engine's SQL type code, without the nullable bit
+    int subType = 0;
+    int scale = 0;
+    unsigned length = 0; // bytes in the message
+    unsigned charSet = 0;
+    unsigned offset = 0;
+    unsigned nullOffset = 0;
+};
+
+class Statement
+{
+public:
+    // Prepares sql (with ":name" parameters) on the connection, connecting and starting its
+    // transaction when needed.
+    Statement(Connection* connection, const QString& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Statements die with their connection's attachment; a dead one must be prepared again.
+    bool valid() const { return m_statement != nullptr; }
+    static void invalidateAll(Connection* connection);
+
+    const std::vector<QString>& paramNames() const { return m_paramNames; }
+    void setParam(int position, const QVariant& value) { m_values[position] = value; }
+
+    void execute();
+    unsigned long long affected() const { return m_affected; }
+
+    void open();
+    bool fetch();
+    void close();
+
+    const std::vector<ColumnInfo>& columns() const { return m_columns; }
+    // The fetched row, packed with the given kinds.
+    PackedRow packRow(RowBuilder& builder, const std::vector<ColumnKind>& kinds) const;
+    // One column of the fetched row as a value (numbers, texts, dates; blobs as BlobId).
+    QVariant value(int column) const;
+
+private:
+    void invalidate();
+    void buildInput();
+
+    Connection* m_connection;
+    QString m_sql;
+    Firebird::IStatement* m_statement = nullptr;
+    Firebird::IMessageMetadata* m_described = nullptr; // the parameters as the engine describes them
+    Firebird::IMessageMetadata* m_inMeta = nullptr;    // as we send them
+    Firebird::IMessageMetadata* m_outMeta = nullptr;
+    Firebird::IResultSet* m_cursor = nullptr;
+    std::vector<QString> m_paramNames;
+    std::vector<QVariant> m_values;
+    std::vector<ColumnInfo> m_described_columns;
+    std::vector<unsigned> m_inSignature;
+    std::vector<unsigned char> m_in;
+    std::vector<unsigned char> m_out;
+    std::vector<ColumnInfo> m_columns;
+    unsigned long long m_affected = 0;
+    bool m_isSelect = false;
+};
+
+} // namespace db

@@ -1,0 +1,417 @@
+// The table datasets of the data module against a fresh copy of the database.
+
+#include "TestDatabase.h"
+#include "app/dbfrm.h"
+#include "platform/db/DatabaseError.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+class DataSetTest : public ::testing::Test
+{
+protected:
+    TestDatabase database;
+
+    // Rows of a table as the database has them now, through a statement of its own.
+    int countInDatabase(const QString& where, const QString& table = QStringLiteral("DOBRAZCI"))
+    {
+        dbform->SQL->setSql(QStringLiteral("SELECT COUNT(*) AS N FROM %1 WHERE %2").arg(table, where));
+        dbform->SQL->open();
+        const int n = dbform->SQL->fieldByName("N").asInteger();
+        dbform->SQL->close();
+        return n;
+    }
+
+    int appendOrder(const QString& payer)
+    {
+        db::Query* o = dbform->Obrazci;
+        o->append();
+        o->fieldByName("PLACNIK_NAZIV").setValue(payer);
+        o->fieldByName("POLOG").setValue(0);
+        o->post();
+        return o->fieldByName("ID").asInteger();
+    }
+};
+
+TEST_F(DataSetTest, NameniStatementsAreBuiltFromTheColumns)
+{
+    db::Query* q = dbform->Nameni;
+    q->open();
+    EXPECT_EQ(q->insertSql(), "INSERT INTO SNAMENI (ID, TEKST) VALUES (:ID, :TEKST)");
+    EXPECT_EQ(q->updateSql(), "UPDATE SNAMENI SET ID = :ID, TEKST = :TEKST WHERE ID = :Old_ID");
+    EXPECT_EQ(q->deleteSql(), "DELETE FROM SNAMENI WHERE ID = :Old_ID");
+    EXPECT_EQ(q->refreshSql(), "SELECT ID, TEKST FROM SNAMENI WHERE ID = :ID");
+    EXPECT_EQ(q->lockSql(), "SELECT NULL FROM SNAMENI WHERE ID = :Old_ID FOR UPDATE WITH LOCK");
+    EXPECT_EQ(q->recordCountSql(), "SELECT COUNT(*) FROM (SELECT 1 AS C  FROM SNAMENI) q");
+}
+
+TEST_F(DataSetTest, EveryTableDatasetOpensWithItsColumnsInSchemaOrder)
+{
+    struct Case
+    {
+        db::Query* dataset;
+        QString table;
+        QStringList firstColumns;
+    };
+    dbform->Poste->paramByName("Drzava").setValue("SI");
+    const Case cases[] = {
+        {dbform->Obrazci, "DOBRAZCI", {"ID", "IDDOPIS", "POLOG", "DVIG", "NUJNO", "IZJAVA", "ZNESEK"}},
+        {dbform->Partnerji, "SPARTNERJI", {"ID", "NAZIV", "NASLOV", "POSTNA", "KRAJ", "DRZAVA", "RACUN"}},
+        {dbform->Poste, "SPOSTE", {"ID", "POSTNA", "KRAJ", "DRZAVA"}},
+        {dbform->Drzave, "SDRZAVE", {"ID", "NAZIV", "KODA2", "KODA3", "KODAST"}},
+        {dbform->Nameni, "SNAMENI", {"ID", "TEKST"}},
+        {dbform->Dopisi, "SDOPISI", {"ID", "NAZIV", "OBRAZEC_NA_VRHU", "ODMIK_ZGORAJ"}},
+        {dbform->KodeNameni, "SKODE_NAMENA", {"ID", "KODA", "NAZIV", "OPIS"}},
+    };
+    for (const Case& c : cases) {
+        c.dataset->open();
+        EXPECT_EQ(c.dataset->updatingTable(), c.table);
+        for (int i = 0; i < c.firstColumns.size(); ++i)
+            EXPECT_EQ(c.dataset->field(i).fieldName(), c.firstColumns[i]) << c.table.toStdString();
+        c.dataset->close();
+    }
+    dbform->Obrazci->open();
+    EXPECT_EQ(dbform->Obrazci->fieldCount(), 30);
+    EXPECT_EQ(dbform->Obrazci->fields().back()->fieldName(), "QRCODE_IMG");
+    EXPECT_TRUE(dbform->Obrazci->fieldByName("QRCODE_IMG").isBlob());
+    EXPECT_EQ(dbform->Obrazci->fieldByName("PREJEMNIK_NAZIV").size(), 33);
+}
+
+TEST_F(DataSetTest, ShippedRegistersAreThere)
+{
+    dbform->Poste->paramByName("Drzava").setValue("SI");
+    dbform->Poste->open();
+    EXPECT_GT(dbform->Poste->recordCount(), 400);
+    dbform->Poste->close();
+
+    // with the parameter unset the post offices yield nothing
+    dbform->Poste->paramByName("Drzava").clear();
+    dbform->Poste->open();
+    EXPECT_TRUE(dbform->Poste->isEmpty());
+
+    dbform->getIBANFormat->paramByName("Oznaka").setValue("SI");
+    dbform->getIBANFormat->open();
+    EXPECT_EQ(dbform->getIBANFormat->fieldByName("REGEX").asString(), "^SI\\d{2}\\d{5}\\d{8}\\d{2}$");
+
+    dbform->Drzave->open();
+    ASSERT_TRUE(dbform->Drzave->locate("KODA2", "SI"));
+    EXPECT_EQ(dbform->Drzave->fieldByName("NAZIV").asString(), "Slovenija");
+}
+
+TEST_F(DataSetTest, AppendTakesTheKeyAtOnceAndACancelledKeyIsNotReused)
+{
+    db::Query* o = dbform->Obrazci;
+    o->open();
+    o->append();
+    EXPECT_EQ(o->state(), db::DataSet::State::Insert);
+    const int first = o->fieldByName("ID").asInteger();
+    EXPECT_GT(first, 0);
+    o->cancel();
+    EXPECT_TRUE(o->isEmpty());
+    o->append();
+    EXPECT_EQ(o->fieldByName("ID").asInteger(), first + 1);
+    o->cancel();
+}
+
+TEST_F(DataSetTest, PostedRowsRoundTripTheirValues)
+{
+    db::Query* o = dbform->Obrazci;
+    o->open();
+    const QDateTime created(QDate(2026, 12, 12), QTime(13, 45, 10, 250));
+    o->append();
+    const int id = o->fieldByName("ID").asInteger();
+    o->fieldByName("PLACNIK_NAZIV").setValue(QStringLiteral("Čebelarstvo Šušteršič Žan"));
+    o->fieldByName("ZNESEK").setValue(1234.56);
+    o->fieldByName("DATUM_PLACILA").setValue(QDate(2027, 1, 31));
+    o->fieldByName("DATE_CREATE").setValue(created);
+    o->fieldByName("NUJNO").setValue(1);
+    o->fieldByName("QRCODE_STR").setValue(QStringLiteral("UPNQR\nč\n"));
+    o->post();
+    dbform->Server->commitRetaining();
+
+    o->close();
+    o->open();
+    ASSERT_TRUE(o->locate("ID", id));
+    EXPECT_EQ(o->fieldByName("PLACNIK_NAZIV").asString(), QStringLiteral("Čebelarstvo Šušteršič Žan"));
+    EXPECT_DOUBLE_EQ(o->fieldByName("ZNESEK").asFloat(), 1234.56);
+    EXPECT_EQ(o->fieldByName("DATUM_PLACILA").value().toDate(), QDate(2027, 1, 31));
+    EXPECT_EQ(o->fieldByName("DATE_CREATE").asDateTime(), created);
+    EXPECT_EQ(o->fieldByName("NUJNO").asInteger(), 1);
+    EXPECT_EQ(o->fieldByName("QRCODE_STR").asString(), QStringLiteral("UPNQR\nč\n"));
+    EXPECT_TRUE(o->fieldByName("ZNESEK").isNull() == false);
+    EXPECT_TRUE(o->fieldByName("IZJAVA").isNull());
+    EXPECT_TRUE(o->fieldByName("QRCODE_IMG").isNull());
+}
+
+TEST_F(DataSetTest, BlobsAreReadOnDemandAndSurviveEditsOfOtherColumns)
+{
+    db::Query* o = dbform->Obrazci;
+    o->open();
+    QByteArray picture(200000, '\0');
+    for (int i = 0; i < picture.size(); ++i)
+        picture[i] = static_cast<char>(i * 7);
+    o->append();
+    const int id = o->fieldByName("ID").asInteger();
+    o->fieldByName("QRCODE_IMG").setValue(picture);
+    o->post();
+    EXPECT_EQ(o->fieldByName("QRCODE_IMG").asBytes(), picture);
+
+    o->edit();
+    o->fieldByName("NAMEN").setValue("Najemnina");
+    EXPECT_EQ(o->fieldByName("QRCODE_IMG").asBytes(), picture); // the unchanged blob, read while editing
+    o->post();
+    dbform->Server->commitRetaining();
+
+    o->close();
+    o->open();
+    ASSERT_TRUE(o->locate("ID", id));
+    EXPECT_EQ(o->fieldByName("QRCODE_IMG").asBytes(), picture);
+
+    // a copy of the blob into a new row stands on its own
+    o->append();
+    const int copy = o->fieldByName("ID").asInteger();
+    dbform->ObrazciDuplikat->paramByName("id").setValue(id);
+    dbform->ObrazciDuplikat->open();
+    o->fieldByName("QRCODE_IMG").setValue(dbform->ObrazciDuplikat->fieldByName("QRCODE_IMG").value());
+    o->post();
+    ASSERT_TRUE(o->locate("ID", id));
+    o->remove();
+    ASSERT_TRUE(o->locate("ID", copy));
+    EXPECT_EQ(o->fieldByName("QRCODE_IMG").asBytes(), picture);
+
+    // clearing a blob stores null
+    o->edit();
+    o->fieldByName("QRCODE_IMG").clear();
+    o->post();
+    o->refreshRecord();
+    EXPECT_TRUE(o->fieldByName("QRCODE_IMG").isNull());
+}
+
+TEST_F(DataSetTest, UpdateWritesTheKeyAndFindsTheRowByItsOldKey)
+{
+    db::Query* o = dbform->Obrazci;
+    o->open();
+    const int id = appendOrder("Prvi");
+    o->edit();
+    o->fieldByName("ID").setValue(id + 1000);
+    o->post();
+    EXPECT_EQ(countInDatabase(QStringLiteral("ID = %1").arg(id)), 0);
+    EXPECT_EQ(countInDatabase(QStringLiteral("ID = %1 AND PLACNIK_NAZIV = 'Prvi'").arg(id + 1000)), 1);
+}
+
+TEST_F(DataSetTest, CommitAndRollbackCoverEveryDataset)
+{
+    db::Query* o = dbform->Obrazci;
+    db::Query* n = dbform->Nameni;
+    o->open();
+    n->open();
+    appendOrder("Zavrženi");
+    n->append();
+    n->fieldByName("TEKST").setValue("Zavrženi namen");
+    n->post();
+    dbform->Server->rollbackRetaining();
+    EXPECT_EQ(countInDatabase("1 = 1"), 0);
+    EXPECT_EQ(countInDatabase("1 = 1", "SNAMENI"), 0);
+    EXPECT_TRUE(n->active()); // the datasets stay open
+
+    appendOrder("Shranjeni");
+    n->append();
+    n->fieldByName("TEKST").setValue("Shranjeni namen");
+    n->post();
+    dbform->Server->commitRetaining();
+    dbform->Server->rollbackRetaining();
+    EXPECT_EQ(countInDatabase("1 = 1"), 1);
+    EXPECT_EQ(countInDatabase("1 = 1", "SNAMENI"), 1);
+}
+
+TEST_F(DataSetTest, ADeletionWithoutCommitIsUndoneByRollbackAndByTheEnd)
+{
+    db::Query* o = dbform->Obrazci;
+    o->open();
+    appendOrder("Ostane");
+    dbform->Server->commitRetaining();
+
+    o->remove();
+    EXPECT_TRUE(o->isEmpty());
+    EXPECT_EQ(countInDatabase("1 = 1"), 0); // gone within the transaction
+    dbform->Server->rollbackRetaining();
+    o->refresh();
+    EXPECT_EQ(o->recordCount(), 1);
+
+    // deleted, and the program ends without a commit
+    o->remove();
+    dbform->Server->disconnect();
+    dbform->Server->connect();
+    o->close();
+    o->open();
+    EXPECT_EQ(o->recordCount(), 1);
+}
+
+TEST_F(DataSetTest, ATextTooLongIsRefusedByTheDatabaseAndTheRowStaysInInsert)
+{
+    db::Query* o = dbform->Obrazci;
+    o->open();
+    o->append();
+    o->fieldByName("PLACNIK_NAZIV").setValue(QString(34, QChar(u'ž')));
+    try {
+        o->post();
+        FAIL() << "the post went through";
+    } catch (const db::DatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("truncation"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(o->state(), db::DataSet::State::Insert);
+    o->fieldByName("PLACNIK_NAZIV").setValue(QString(33, QChar(u'ž')));
+    o->post();
+    EXPECT_EQ(o->state(), db::DataSet::State::Browse);
+}
+
+TEST_F(DataSetTest, MisuseRaisesClearErrors)
+{
+    db::Query* o = dbform->Obrazci;
+    EXPECT_THROW(o->append(), db::DatabaseError); // closed
+    o->open();
+    EXPECT_THROW(o->fieldByName("NI_TAKEGA").asString(), db::DatabaseError);
+    EXPECT_THROW(o->fieldByName("NAMEN").setValue("x"), db::DatabaseError); // not editing
+    EXPECT_THROW(o->edit(), db::DatabaseError);                             // empty
+    EXPECT_THROW(o->remove(), db::DatabaseError);
+    o->append();
+    EXPECT_THROW(o->fieldByName("ZNESEK").setValue("ni število"), db::DatabaseError);
+    o->cancel();
+}
+
+TEST_F(DataSetTest, NavigationRefreshAndSignals)
+{
+    db::Query* o = dbform->Obrazci;
+    o->open();
+    const int a = appendOrder("A");
+    const int b = appendOrder("B");
+    const int c = appendOrder("C");
+    dbform->Server->commitRetaining();
+
+    o->first();
+    EXPECT_EQ(o->fieldByName("ID").asInteger(), a);
+    EXPECT_TRUE(o->bof());
+    o->next();
+    o->next();
+    EXPECT_EQ(o->fieldByName("ID").asInteger(), c);
+    EXPECT_FALSE(o->eof());
+    o->next();
+    EXPECT_TRUE(o->eof());
+    EXPECT_EQ(o->fieldByName("ID").asInteger(), c);
+
+    // moving while editing posts the change
+    o->setRecNo(1);
+    o->edit();
+    o->fieldByName("NAMEN").setValue("Premik");
+    o->first();
+    EXPECT_EQ(o->state(), db::DataSet::State::Browse);
+    EXPECT_EQ(countInDatabase(QStringLiteral("ID = %1 AND NAMEN = 'Premik'").arg(b)), 1);
+
+    // a refresh keeps the cursor on the same order and sees rows added elsewhere
+    o->setRecNo(1);
+    dbform->SQL->setSql(QStringLiteral("INSERT INTO DOBRAZCI (ID, PLACNIK_NAZIV) VALUES (-5, 'Od drugod')"));
+    dbform->SQL->execute();
+    EXPECT_EQ(dbform->SQL->rowsAffected(), 1);
+    QSignalSpy reset(o, &db::DataSet::dataReset);
+    o->refresh();
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(o->recordCount(), 4);
+    EXPECT_EQ(o->fieldByName("ID").asInteger(), b);
+    EXPECT_EQ(o->countRecords(), 4);
+
+    QSignalSpy removed(o, &db::DataSet::rowRemoved);
+    o->remove();
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed.first().first().toInt(), 1);
+}
+
+TEST_F(DataSetTest, SettingsStatementsTakeUntypedParameters)
+{
+    dbform->AddSetting->paramByName("Naziv").setValue("AB12");
+    dbform->AddSetting->paramByName("Niz").setValue("CD34");
+    dbform->AddSetting->execute(); // ID stays unset: a null key
+    dbform->EditSetting->paramByName("Naziv").setValue("AB12");
+    dbform->EditSetting->paramByName("Niz").setValue("EF56");
+    dbform->EditSetting->execute();
+    EXPECT_EQ(dbform->EditSetting->rowsAffected(), 1);
+    dbform->ViewSetting->paramByName("Naziv").setValue("AB12");
+    dbform->ViewSetting->open();
+    EXPECT_EQ(dbform->ViewSetting->fieldByName("NIZ").asString(), "EF56");
+    dbform->ViewSetting->close();
+}
+
+TEST_F(DataSetTest, LockAndRefreshOneRow)
+{
+    db::Query* o = dbform->Obrazci;
+    o->open();
+    const int id = appendOrder("Zaklenjen");
+    o->lockRecord();
+    dbform->SQL->setSql(QStringLiteral("UPDATE DOBRAZCI SET NAMEN = 'Drugače' WHERE ID = %1").arg(id));
+    dbform->SQL->execute();
+    EXPECT_EQ(o->fieldByName("NAMEN").asString(), "");
+    o->refreshRecord();
+    EXPECT_EQ(o->fieldByName("NAMEN").asString(), "Drugače");
+}
+
+TEST(MemTable, HoldsRowsInMemoryOnly)
+{
+    db::MemTable t;
+    t.addFieldDef("A", db::FieldType::String, 20);
+    t.addFieldDef("B", db::FieldType::Integer);
+    t.addFieldDef("C", db::FieldType::Float);
+    t.open();
+    EXPECT_TRUE(t.isEmpty());
+    for (int i = 0; i < 3; ++i) {
+        t.append();
+        t.fieldByName("A").setValue(QStringLiteral("vrstica %1 č").arg(i));
+        t.fieldByName("B").setValue(i);
+        t.fieldByName("C").setValue(i + 0.5);
+        t.post();
+    }
+    EXPECT_EQ(t.recordCount(), 3);
+    t.setRecNo(1);
+    t.edit();
+    t.fieldByName("B").setValue(42);
+    t.post();
+    t.first();
+    t.remove();
+    EXPECT_EQ(t.recordCount(), 2);
+    EXPECT_EQ(t.fieldByName("B").asInteger(), 42);
+    EXPECT_EQ(t.fieldByName("A").asString(), QStringLiteral("vrstica 1 č"));
+    EXPECT_DOUBLE_EQ(t.valueAt(1, 2).toDouble(), 2.5);
+    t.emptyTable();
+    EXPECT_TRUE(t.isEmpty());
+    EXPECT_TRUE(t.active());
+}
+
+TEST(Connection, AMissingOrBrokenFileIsAnErrorAndIsNotTouched)
+{
+    QTemporaryDir dir;
+    db::Connection missing;
+    missing.setDatabase(dir.filePath("Database.GDB"));
+    try {
+        missing.connect();
+        FAIL() << "connected to a missing file";
+    } catch (const db::DatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("Database.GDB")));
+
+    QByteArray junk(64 * 1024, '\0');
+    for (int i = 0; i < junk.size(); ++i)
+        junk[i] = static_cast<char>((i * 2654435761u) >> 13);
+    QFile file(dir.filePath("junk.GDB"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(junk);
+    file.close();
+    db::Connection broken;
+    broken.setDatabase(file.fileName());
+    EXPECT_THROW(broken.connect(), db::DatabaseError);
+    EXPECT_FALSE(broken.connected());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), junk);
+}
+
+} // namespace
