@@ -1,0 +1,556 @@
+#include "import/CSV.h"
+
+#include "import/CSVCodePage.h"
+#include "import/CSVScan.h"
+#include "import/CSVUtf8.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+using namespace csv;
+
+namespace {
+
+const char* const IncorrectLineIndex = "Incorrect line index";
+const char* const IncorrectFieldIndex = "Incorrect field index";
+const char* const NegativeValue = "Value cannot be negative";
+
+bool IsAscii(QChar c)
+{
+    return c.unicode() < 0x80;
+}
+
+std::string Utf8Of(QChar c)
+{
+    return EncodeUtf8(QStringView(&c, 1));
+}
+
+// The error of the counting pass; Position gives the line and column of the reported character.
+[[noreturn]] void RaiseScanError(const ScanError& Error, const LineColumn& Position, QChar Q)
+{
+    switch (Error.Reason) {
+    case ScanError::TooManyLines:
+        throw ECsvError(QStringLiteral("Too many lines"));
+    case ScanError::TooManyFields:
+        throw ECsvError(
+            QStringLiteral("Error at %1, %2: Too many fields").arg(Position.Line).arg(Position.Column));
+    case ScanError::Terminating:
+        throw ECsvError(QStringLiteral("Error at %1, %2: Terminating '%3' missing")
+                            .arg(Position.Line)
+                            .arg(Position.Column)
+                            .arg(Q));
+    default:
+        throw ECsvError(QStringLiteral("Error at %1, %2: Unexpected character after terminating '%3'")
+                            .arg(Position.Line)
+                            .arg(Position.Column)
+                            .arg(Q));
+    }
+}
+
+// Output of the parsing pass for each kind of source text.
+struct Utf8Source
+{
+    std::string S, Q;
+    void Whole(std::string& Line, const char* p, qsizetype n) { Line.assign(p, static_cast<size_t>(n)); }
+    void Append(std::string& Line, const char* p, qsizetype n) { Line.append(p, static_cast<size_t>(n)); }
+    void AppendS(std::string& Line) { Line += S; }
+    void AppendQ(std::string& Line) { Line += Q; }
+};
+
+struct AnsiSource
+{
+    std::string S, Q;
+    const AnsiCodePage& Table = Windows1250();
+    void Whole(std::string& Line, const char* p, qsizetype n)
+    {
+        Line.clear();
+        Append(Line, p, n);
+    }
+    void Append(std::string& Line, const char* p, qsizetype n)
+    {
+        size_t length = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            length += Table.Length[static_cast<unsigned char>(p[i])];
+        }
+        size_t at = Line.size();
+        Line.resize(at + length);
+        for (qsizetype i = 0; i < n; ++i) {
+            const unsigned char b = static_cast<unsigned char>(p[i]);
+            std::memcpy(Line.data() + at, Table.Utf8[b], Table.Length[b]);
+            at += Table.Length[b];
+        }
+    }
+    void AppendS(std::string& Line) { Line += S; }
+    void AppendQ(std::string& Line) { Line += Q; }
+};
+
+struct Utf16Source
+{
+    std::string S, Q;
+    void Whole(std::string& Line, const char16_t* p, qsizetype n)
+    {
+        Line.clear();
+        Append(Line, p, n);
+    }
+    void Append(std::string& Line, const char16_t* p, qsizetype n) { AppendUtf8(Line, QStringView(p, n)); }
+    void AppendS(std::string& Line) { Line += S; }
+    void AppendQ(std::string& Line) { Line += Q; }
+};
+
+// Whether a value is written enclosed under the given settings.
+bool NeedsEnclosing(QStringView Value, char16_t S, bool Enclosing, char16_t Q)
+{
+    for (const QChar ch : Value) {
+        const char16_t c = ch.unicode();
+        if (c == S || c == Q || c == CR || c == LF || (Enclosing && (c == Space || c == Tab))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The stored form of the first Count values, in UTF-8.
+std::string EncodeLine(const TCsvFields& Fields, qsizetype Count, QChar S, bool Enclosing, QChar Q)
+{
+    qsizetype length = Count > 0 ? Count - 1 : 0;
+    for (qsizetype k = 0; k < Count; ++k) {
+        const QString& value = Fields[static_cast<size_t>(k)];
+        length += value.size();
+        if (!value.isEmpty() && NeedsEnclosing(value, S.unicode(), Enclosing, Q.unicode())) {
+            length += 2 + value.count(Q);
+        }
+    }
+    QString stored;
+    stored.reserve(length);
+    for (qsizetype k = 0; k < Count; ++k) {
+        const QString& value = Fields[static_cast<size_t>(k)];
+        if (k > 0) {
+            stored += S;
+        }
+        if (!value.isEmpty() && NeedsEnclosing(value, S.unicode(), Enclosing, Q.unicode())) {
+            stored += Q;
+            for (const QChar c : value) {
+                stored += c;
+                if (c == Q) {
+                    stored += Q;
+                }
+            }
+            stored += Q;
+        } else {
+            stored += value;
+        }
+    }
+    return EncodeUtf8(stored);
+}
+
+// Splits a stored line into Count values under the given settings.
+void DecodeLine(const std::string& Line, qsizetype Count, QChar S, QChar Q, TCsvFields& Fields)
+{
+    if (IsAscii(S) && IsAscii(Q)) {
+        DecodeFields(Line.data(), static_cast<qsizetype>(Line.size()), S.unicode(), Q.unicode(), Q, Fields,
+                     Count, [](const char* p, qsizetype n) { return DecodeUtf8(p, n); });
+    } else {
+        const QString text = DecodeUtf8(Line.data(), static_cast<qsizetype>(Line.size()));
+        DecodeFields(reinterpret_cast<const char16_t*>(text.utf16()), text.size(), S.unicode(), Q.unicode(),
+                     Q, Fields, Count, [](const char16_t* p, qsizetype n) {
+                         return QString(reinterpret_cast<const QChar*>(p), n);
+                     });
+    }
+}
+
+QByteArray ReadFile(const QString& FileName)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw std::runtime_error(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()).toStdString());
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        throw std::runtime_error(
+            QStringLiteral("Cannot read file \"%1\". %2").arg(FileName, file.errorString()).toStdString());
+    }
+    return bytes;
+}
+
+} // namespace
+
+TCsv::TCsv(QChar FieldSeparator, bool Enclosing, QChar EnclosingChar)
+    : FEnclosing(Enclosing), FEnclosingChar(EnclosingChar), FFieldSeparator(FieldSeparator)
+{
+}
+
+TCsv::~TCsv() = default;
+
+// Loading -------------------------------------------------------------------------------------------
+
+void TCsv::LoadString(const QString& Text)
+{
+    LoadUtf16(Text);
+}
+
+void TCsv::LoadWideString(const QString& Text)
+{
+    LoadUtf16(Text);
+}
+
+void TCsv::LoadUtf16(QStringView Text)
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(Text.utf16());
+    const qsizetype n = Text.size();
+    const int S = FFieldSeparator.unicode();
+    const int Q = FEnclosingChar.unicode();
+    ScanError error;
+    const qsizetype count = CountLines(p, n, S, Q, MaxCount - static_cast<qsizetype>(FLines.size()), error);
+    if (count < 0) {
+        RaiseScanError(error, PositionToLineColumn(p, error.Index), FEnclosingChar);
+    }
+    const size_t first = FLines.size();
+    try {
+        FLines.resize(first + static_cast<size_t>(count));
+        Utf16Source out{Utf8Of(FFieldSeparator), Utf8Of(FEnclosingChar)};
+        ParseLines(p, n, S, Q, FEnclosing, out, FLines.data() + first, count);
+    } catch (...) {
+        FLines.resize(first);
+        throw;
+    }
+}
+
+void TCsv::LoadUtf8(const QByteArray& Text)
+{
+    LoadUtf8Owned(Text);
+}
+
+void TCsv::LoadUtf8Owned(QByteArray Text)
+{
+    const qsizetype bom = Text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    if (!IsAscii(FFieldSeparator) || !IsAscii(FEnclosingChar)) {
+        // separators outside ASCII are matched in UTF-16
+        const QString decoded = DecodeUtf8(Text.constData() + bom, Text.size() - bom);
+        Text = QByteArray();
+        LoadUtf16(decoded);
+        return;
+    }
+    // With an ASCII separator and enclosing character the passes run over the UTF-8 bytes, which
+    // gives the same lines as decoding the text first, without a UTF-16 copy of the whole text.
+    if (!IsValidUtf8(Text.constData() + bom, Text.size() - bom)) {
+        Text = ReplaceInvalidUtf8(Text.constData() + bom, Text.size() - bom);
+    } else if (bom > 0) {
+        Text = QByteArray::fromRawData(Text.constData() + bom, Text.size() - bom);
+    }
+    const char* p = Text.constData();
+    const qsizetype n = Text.size();
+    const int S = FFieldSeparator.unicode();
+    const int Q = FEnclosingChar.unicode();
+    ScanError error;
+    const qsizetype count = CountLines(p, n, S, Q, MaxCount - static_cast<qsizetype>(FLines.size()), error);
+    if (count < 0) {
+        // positions count UTF-16 code units
+        LineColumn position;
+        if (error.Index > 0) {
+            const QString before = DecodeUtf8(p, error.Index);
+            position =
+                PositionToLineColumn(reinterpret_cast<const char16_t*>(before.utf16()), before.size() - 1);
+        }
+        position.Step(static_cast<unsigned char>(p[error.Index]) < 0x80 ? p[error.Index] : -1);
+        RaiseScanError(error, position, FEnclosingChar);
+    }
+    const size_t first = FLines.size();
+    try {
+        FLines.resize(first + static_cast<size_t>(count));
+        Utf8Source out{Utf8Of(FFieldSeparator), Utf8Of(FEnclosingChar)};
+        ParseLines(p, n, S, Q, FEnclosing, out, FLines.data() + first, count);
+    } catch (...) {
+        FLines.resize(first);
+        throw;
+    }
+}
+
+void TCsv::LoadAnsiString(const QByteArray& Text)
+{
+    const char* p = Text.constData();
+    const qsizetype n = Text.size();
+    const int S = AnsiByteOf(FFieldSeparator);
+    const int Q = AnsiByteOf(FEnclosingChar);
+    ScanError error;
+    const qsizetype count = CountLines(p, n, S, Q, MaxCount - static_cast<qsizetype>(FLines.size()), error);
+    if (count < 0) {
+        RaiseScanError(error, PositionToLineColumn(p, error.Index), FEnclosingChar);
+    }
+    const size_t first = FLines.size();
+    try {
+        FLines.resize(first + static_cast<size_t>(count));
+        AnsiSource out{Utf8Of(FFieldSeparator), Utf8Of(FEnclosingChar)};
+        ParseLines(p, n, S, Q, FEnclosing, out, FLines.data() + first, count);
+    } catch (...) {
+        FLines.resize(first);
+        throw;
+    }
+}
+
+void TCsv::LoadUtf8File(const QString& FileName)
+{
+    LoadUtf8Owned(ReadFile(FileName));
+}
+
+void TCsv::LoadAnsiFile(const QString& FileName)
+{
+    LoadAnsiString(ReadFile(FileName));
+}
+
+// Writing out ---------------------------------------------------------------------------------------
+
+QByteArray TCsv::ToUtf8(TCsvEndOfLine EndOfLine)
+{
+    FlushCurrentLine();
+    const char* lineBreak = EndOfLine == ceCr ? "\r" : EndOfLine == ceLf ? "\n" : "\r\n";
+    const qsizetype breakLength = static_cast<qsizetype>(std::strlen(lineBreak));
+    const std::string q = Utf8Of(FEnclosingChar);
+    qsizetype length = 0;
+    for (const TCsvLine& line : FLines) {
+        length += !line.Line.empty()     ? static_cast<qsizetype>(line.Line.size())
+                  : line.FieldCount == 1 ? 2 * static_cast<qsizetype>(q.size())
+                                         : 0;
+    }
+    if (!FLines.empty()) {
+        length += breakLength * static_cast<qsizetype>(FLines.size() - 1);
+    }
+    QByteArray text(length, Qt::Uninitialized);
+    char* at = text.data();
+    for (size_t i = 0; i < FLines.size(); ++i) {
+        const TCsvLine& line = FLines[i];
+        if (i > 0) {
+            std::memcpy(at, lineBreak, static_cast<size_t>(breakLength));
+            at += breakLength;
+        }
+        if (!line.Line.empty()) {
+            std::memcpy(at, line.Line.data(), line.Line.size());
+            at += line.Line.size();
+        } else if (line.FieldCount == 1) {
+            // an empty field is written as an empty enclosed field, so the line is not lost
+            for (int k = 0; k < 2; ++k) {
+                std::memcpy(at, q.data(), q.size());
+                at += q.size();
+            }
+        }
+    }
+    return text;
+}
+
+QString TCsv::ToString(TCsvEndOfLine EndOfLine)
+{
+    const QByteArray text = ToUtf8(EndOfLine);
+    return DecodeUtf8(text.constData(), text.size());
+}
+
+void TCsv::ToUtf8File(const QString& FileName, TCsvEndOfLine EndOfLine)
+{
+    const QByteArray text = ToUtf8(EndOfLine);
+    QFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        throw std::runtime_error(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, file.errorString()).toStdString());
+    }
+    if (file.write(text) != text.size() || !file.flush()) {
+        throw std::runtime_error(
+            QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, file.errorString()).toStdString());
+    }
+}
+
+// The current line ----------------------------------------------------------------------------------
+
+void TCsv::SelectLine(qint32 LineIndex)
+{
+    if (LineIndex == FCurrentLine) {
+        return;
+    }
+    FlushCurrentLine();
+    if (LineIndex == -1) {
+        return;
+    }
+    CheckLineIndex(LineIndex);
+    TCsvLine& line = FLines[static_cast<size_t>(LineIndex)];
+    FCurrentFields.assign(static_cast<size_t>(line.FieldCount), QString());
+    if (!line.Line.empty()) {
+        DecodeLine(line.Line, line.FieldCount, FFieldSeparator, FEnclosingChar, FCurrentFields);
+    }
+    FCurrentStored = std::move(line.Line);
+    line.Line.clear();
+    FCurrentLine = LineIndex;
+    FCurrentChanged = false;
+}
+
+void TCsv::FlushCurrentLine()
+{
+    if (FCurrentLine == -1) {
+        return;
+    }
+    TCsvLine& line = FLines[static_cast<size_t>(FCurrentLine)];
+    if (FCurrentChanged) {
+        line.Line = EncodeLine(FCurrentFields, line.FieldCount, FFieldSeparator, FEnclosing, FEnclosingChar);
+    } else {
+        line.Line = std::move(FCurrentStored); // unchanged values under unchanged settings
+    }
+    FCurrentStored.clear();
+    FCurrentLine = -1;
+    FCurrentFields.clear();
+    FCurrentChanged = false;
+}
+
+// Settings ------------------------------------------------------------------------------------------
+
+void TCsv::SetFieldSeparator(QChar Value)
+{
+    ChangeSettings(Value, FEnclosing, FEnclosingChar);
+}
+
+void TCsv::SetEnclosing(bool Value)
+{
+    ChangeSettings(FFieldSeparator, Value, FEnclosingChar);
+}
+
+void TCsv::SetEnclosingChar(QChar Value)
+{
+    ChangeSettings(FFieldSeparator, FEnclosing, Value);
+}
+
+void TCsv::ChangeSettings(QChar FieldSeparator, bool Enclosing, QChar EnclosingChar)
+{
+    if (FieldSeparator == FFieldSeparator && Enclosing == FEnclosing && EnclosingChar == FEnclosingChar) {
+        return;
+    }
+    FlushCurrentLine();
+    TCsvFields values;
+    for (size_t i = FLines.size(); i-- > 0;) {
+        TCsvLine& line = FLines[i];
+        if (line.Line.empty()) {
+            continue; // no fields, or one empty field: the same under any settings
+        }
+        values.assign(static_cast<size_t>(line.FieldCount), QString());
+        DecodeLine(line.Line, line.FieldCount, FFieldSeparator, FEnclosingChar, values);
+        line.Line = EncodeLine(values, line.FieldCount, FieldSeparator, Enclosing, EnclosingChar);
+    }
+    FFieldSeparator = FieldSeparator;
+    FEnclosing = Enclosing;
+    FEnclosingChar = EnclosingChar;
+}
+
+// Editing -------------------------------------------------------------------------------------------
+
+void TCsv::CheckLineIndex(qint32 LineIndex) const
+{
+    if (LineIndex < 0 || LineIndex >= LineCount()) {
+        throw ECsvError(QString::fromLatin1(IncorrectLineIndex));
+    }
+}
+
+void TCsv::CheckFieldIndex(qint32 LineIndex, qint32 FieldIndex) const
+{
+    CheckLineIndex(LineIndex);
+    if (FieldIndex < 0 || FieldIndex >= FLines[static_cast<size_t>(LineIndex)].FieldCount) {
+        throw ECsvError(QString::fromLatin1(IncorrectFieldIndex));
+    }
+}
+
+void TCsv::SetLineCount(qint32 Value)
+{
+    if (Value < 0) {
+        throw ECsvError(QString::fromLatin1(NegativeValue));
+    }
+    if (Value == LineCount()) {
+        return;
+    }
+    if (FCurrentLine >= Value) {
+        // the current line is cut off: its values go with it
+        FCurrentLine = -1;
+        FCurrentFields.clear();
+        FCurrentStored.clear();
+        FCurrentChanged = false;
+    }
+    FLines.resize(static_cast<size_t>(Value));
+}
+
+qint32 TCsv::GetFieldCount(qint32 LineIndex) const
+{
+    CheckLineIndex(LineIndex);
+    return FLines[static_cast<size_t>(LineIndex)].FieldCount;
+}
+
+void TCsv::SetFieldCount(qint32 LineIndex, qint32 Value)
+{
+    if (Value < 0) {
+        throw ECsvError(QString::fromLatin1(NegativeValue));
+    }
+    CheckLineIndex(LineIndex);
+    if (Value == FLines[static_cast<size_t>(LineIndex)].FieldCount) {
+        return;
+    }
+    SelectLine(LineIndex);
+    FCurrentFields.resize(static_cast<size_t>(Value));
+    FLines[static_cast<size_t>(LineIndex)].FieldCount = Value;
+    FCurrentChanged = true;
+}
+
+QString TCsv::GetField(qint32 LineIndex, qint32 FieldIndex)
+{
+    CheckFieldIndex(LineIndex, FieldIndex);
+    SelectLine(LineIndex);
+    return FCurrentFields[static_cast<size_t>(FieldIndex)];
+}
+
+void TCsv::SetField(qint32 LineIndex, qint32 FieldIndex, const QString& Value)
+{
+    CheckFieldIndex(LineIndex, FieldIndex);
+    SelectLine(LineIndex);
+    FCurrentFields[static_cast<size_t>(FieldIndex)] = Value;
+    FCurrentChanged = true;
+}
+
+void TCsv::InsertLine(qint32 LineIndex)
+{
+    if (LineIndex < 0 || LineIndex == MaxCount) {
+        throw ECsvError(QString::fromLatin1(IncorrectLineIndex));
+    }
+    FlushCurrentLine();
+    if (LineIndex < LineCount()) {
+        FLines.insert(FLines.begin() + LineIndex, TCsvLine());
+    } else {
+        FLines.resize(static_cast<size_t>(LineIndex) + 1);
+    }
+}
+
+void TCsv::DeleteLine(qint32 LineIndex)
+{
+    CheckLineIndex(LineIndex);
+    FlushCurrentLine();
+    FLines.erase(FLines.begin() + LineIndex);
+}
+
+void TCsv::InsertField(qint32 LineIndex, qint32 FieldIndex)
+{
+    CheckLineIndex(LineIndex);
+    if (FieldIndex < 0 || FieldIndex == MaxCount) {
+        throw ECsvError(QString::fromLatin1(IncorrectFieldIndex));
+    }
+    SelectLine(LineIndex);
+    qint32& count = FLines[static_cast<size_t>(LineIndex)].FieldCount;
+    if (FieldIndex <= count) {
+        FCurrentFields.insert(FCurrentFields.begin() + FieldIndex, QString());
+        ++count;
+    } else {
+        FCurrentFields.resize(static_cast<size_t>(FieldIndex) + 1);
+        count = FieldIndex + 1;
+    }
+    FCurrentChanged = true;
+}
+
+void TCsv::DeleteField(qint32 LineIndex, qint32 FieldIndex)
+{
+    CheckFieldIndex(LineIndex, FieldIndex);
+    SelectLine(LineIndex);
+    FCurrentFields.erase(FCurrentFields.begin() + FieldIndex);
+    --FLines[static_cast<size_t>(LineIndex)].FieldCount;
+    FCurrentChanged = true;
+}

@@ -1,0 +1,123 @@
+#include "import/CSVUtf8.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <algorithm>
+#include <cstring>
+
+namespace csv {
+
+namespace {
+
+constexpr auto DecoderFlags = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+
+// Length of the well-formed sequence at p, or 0.
+qsizetype SequenceLength(const unsigned char* p, qsizetype n)
+{
+    const unsigned char b = p[0];
+    if (b < 0x80) {
+        return 1;
+    }
+    auto continuation = [&](qsizetype i, unsigned char low = 0x80, unsigned char high = 0xBF) {
+        return i < n && p[i] >= low && p[i] <= high;
+    };
+    if (b >= 0xC2 && b <= 0xDF) {
+        return continuation(1) ? 2 : 0;
+    }
+    if (b >= 0xE0 && b <= 0xEF) {
+        const unsigned char low = b == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+        const unsigned char high = b == 0xED ? 0x9F : 0xBF; // no surrogates
+        return continuation(1, low, high) && continuation(2) ? 3 : 0;
+    }
+    if (b >= 0xF0 && b <= 0xF4) {
+        const unsigned char low = b == 0xF0 ? 0x90 : 0x80;  // no overlong forms
+        const unsigned char high = b == 0xF4 ? 0x8F : 0xBF; // nothing past U+10FFFF
+        return continuation(1, low, high) && continuation(2) && continuation(3) ? 4 : 0;
+    }
+    return 0;
+}
+
+// Index of the first ill-formed sequence, or n.
+qsizetype FirstInvalid(const char* text, qsizetype n)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    qsizetype i = 0;
+    while (i < n) {
+        // eight ASCII bytes at a time
+        while (i + 8 <= n) {
+            quint64 block;
+            std::memcpy(&block, p + i, 8);
+            if (block & 0x8080808080808080ULL) {
+                break;
+            }
+            i += 8;
+        }
+        if (i >= n) {
+            break;
+        }
+        const qsizetype length = SequenceLength(p + i, n - i);
+        if (length == 0) {
+            return i;
+        }
+        i += length;
+    }
+    return n;
+}
+
+} // namespace
+
+QString DecodeUtf8(const char* p, qsizetype n)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, DecoderFlags);
+    return decoder.decode(QByteArrayView(p, n));
+}
+
+void AppendUtf8(std::string& Target, QStringView Text)
+{
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    const size_t at = Target.size();
+    Target.resize(at + static_cast<size_t>(encoder.requiredSpace(Text.size())));
+    char* end = encoder.appendToBuffer(Target.data() + at, Text);
+    Target.resize(static_cast<size_t>(end - Target.data()));
+}
+
+std::string EncodeUtf8(QStringView Text)
+{
+    std::string result;
+    AppendUtf8(result, Text);
+    return result;
+}
+
+bool IsValidUtf8(const char* p, qsizetype n)
+{
+    return FirstInvalid(p, n) == n;
+}
+
+QByteArray ReplaceInvalidUtf8(const char* p, qsizetype n)
+{
+    // The text is taken in pieces that end just after an ASCII byte: no sequence spans two pieces,
+    // and the decoder starts each piece as it would in the whole text. Valid pieces are copied.
+    QByteArray result;
+    result.reserve(n + n / 8);
+    qsizetype begin = 0;
+    while (begin < n) {
+        qsizetype end = std::min(n, begin + 65536);
+        while (end < n && static_cast<unsigned char>(p[end - 1]) >= 0x80) {
+            ++end;
+        }
+        const qsizetype invalid = FirstInvalid(p + begin, end - begin);
+        if (invalid == end - begin) {
+            result.append(p + begin, end - begin);
+        } else {
+            result.append(p + begin, invalid);
+            // from the fault on, through the decoder and back
+            const QString piece = DecodeUtf8(p + begin + invalid, end - begin - invalid);
+            result.append(QStringView(piece).toUtf8());
+        }
+        begin = end;
+    }
+    result.squeeze();
+    return result;
+}
+
+} // namespace csv
