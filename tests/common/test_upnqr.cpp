@@ -1,0 +1,546 @@
+#include "common/upnqr.h"
+
+#include "TestDatabase.h"
+#include "app/dbfrm.h"
+
+#include <QImage>
+#include <QLocale>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <ostream>
+
+void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+void PrintTo(const QByteArray& bytes, std::ostream* os)
+{
+    *os << '"';
+    for (char c : bytes) {
+        if (c == '\n')
+            *os << "\\n";
+        else if (c >= 0x20 && c < 0x7f)
+            *os << c;
+        else
+            *os << "\\x" << QByteArray(1, c).toHex().toStdString();
+    }
+    *os << '"';
+}
+
+namespace {
+
+class LocaleScope
+{
+public:
+    explicit LocaleScope(const QLocale& locale) : m_saved(QLocale()) { QLocale::setDefault(locale); }
+    ~LocaleScope() { QLocale::setDefault(m_saved); }
+
+private:
+    QLocale m_saved;
+};
+
+QString lines(std::initializer_list<const char*> items)
+{
+    QString text;
+    for (const char* item : items)
+        text += QString::fromUtf8(item) + u'\n';
+    return text;
+}
+
+// An ordinary order and its payload: lines 1 to 19 come to 152 characters.
+UpnQrOrder ordinaryOrder()
+{
+    UpnQrOrder o;
+    o.payerName = "Janez Novak";
+    o.payerStreet = QString::fromUtf8("Šubičeva 1");
+    o.payerPostCode = "1000";
+    o.payerPlace = "Ljubljana";
+    o.amount = 1234.5;
+    o.purposeCode = "OTHR";
+    o.purpose = QString::fromUtf8("Plačilo računa 7");
+    o.deadline = QDate(2024, 3, 1);
+    o.recipientIban = "SI56 1910 0000 0123 438";
+    o.recipientModel = "SI12";
+    o.recipientReference = "123455";
+    o.recipientName = QString::fromUtf8("Žaga");
+    o.recipientStreet = "Cesta 2";
+    o.recipientPostCode = "2000";
+    o.recipientPlace = "Maribor";
+    return o;
+}
+
+const QString kOrdinaryPayload = lines({"UPNQR",
+                                        "",
+                                        "",
+                                        "",
+                                        "",
+                                        "Janez Novak",
+                                        "Šubičeva 1",
+                                        "1000 Ljubljana",
+                                        "00000123450",
+                                        "",
+                                        "",
+                                        "OTHR",
+                                        "Plačilo računa 7",
+                                        "01.03.2024",
+                                        "SI56191000000123438",
+                                        "SI12123455",
+                                        "Žaga",
+                                        "Cesta 2",
+                                        "2000 Maribor",
+                                        "152"});
+
+// An order of one-letter texts: lines 1 to 19 come to 87 characters.
+UpnQrOrder shortOrder()
+{
+    UpnQrOrder o;
+    o.payerName = "A";
+    o.payerStreet = "B";
+    o.payerPostCode = "1";
+    o.payerPlace = "C";
+    o.amount = 5;
+    o.purposeCode = "OTHR";
+    o.purpose = "Dar";
+    o.deadline = QDate(2024, 3, 1);
+    o.recipientIban = "SI56191000000123438";
+    o.recipientModel = "SI99";
+    o.recipientName = "Eva";
+    o.recipientStreet = "F";
+    o.recipientPostCode = "2";
+    o.recipientPlace = "G";
+    return o;
+}
+
+TEST(FormatUpnQrPayload, TwentyLinesWithControlSum)
+{
+    const QString payload = FormatUpnQrPayload(ordinaryOrder());
+    EXPECT_EQ(payload, kOrdinaryPayload);
+    EXPECT_EQ(payload.count(u'\n'), 20);
+    EXPECT_FALSE(payload.contains(u'\r'));
+}
+
+TEST(FormatUpnQrPayload, ControlSumHasThreeDigits)
+{
+    EXPECT_EQ(FormatUpnQrPayload(shortOrder()), lines({"UPNQR", "",           "",
+                                                       "",      "",           "A",
+                                                       "B",     "1 C",        "00000000500",
+                                                       "",      "",           "OTHR",
+                                                       "Dar",   "01.03.2024", "SI56191000000123438",
+                                                       "SI99",  "Eva",        "F",
+                                                       "2 G",   "087"}));
+
+    // Characters are counted, not UTF-16 units: one emoji counts once.
+    UpnQrOrder o = shortOrder();
+    o.recipientName = QString::fromUtf8("E\U0001F600a");
+    EXPECT_TRUE(FormatUpnQrPayload(o).endsWith("\n087\n"));
+}
+
+TEST(FormatUpnQrPayload, FieldsAsStoredExceptIbanAndReference)
+{
+    const struct
+    {
+        const char* what;
+        void (*change)(UpnQrOrder&);
+        int line; // 1-based
+        const char* expected;
+    } cases[] = {
+        {"blanks stay", [](UpnQrOrder& o) { o.payerName = "  "; }, 6, "  "},
+        {"no trimming or cutting", [](UpnQrOrder& o) { o.purpose = " Račun-1 "; }, 13, " Račun-1 "},
+        {"post code and place", [](UpnQrOrder& o) { o.payerPlace = " "; }, 8, "1000  "},
+        {"IBAN without blanks and dashes", [](UpnQrOrder& o) { o.recipientIban = "SI56 1234-5678 9012 345"; },
+         15, "SI56123456789012345"},
+        {"model and reference joined",
+         [](UpnQrOrder& o) {
+             o.recipientModel = "SI12";
+             o.recipientReference = "1234 5";
+         },
+         16, "SI1212345"},
+        {"blanks and dashes of the model too",
+         [](UpnQrOrder& o) {
+             o.recipientModel = "R F-";
+             o.recipientReference = "- -";
+         },
+         16, "RF"},
+        {"deadline", [](UpnQrOrder& o) { o.deadline = QDate(2024, 12, 31); }, 14, "31.12.2024"},
+        {"early year", [](UpnQrOrder& o) { o.deadline = QDate(999, 1, 2); }, 14, "02.01.0999"},
+        {"amount of nothing", [](UpnQrOrder& o) { o.amount = 0; }, 9, "00000000000"},
+    };
+    for (const auto& c : cases) {
+        UpnQrOrder o = ordinaryOrder();
+        c.change(o);
+        const QStringList payloadLines = FormatUpnQrPayload(o).split(u'\n');
+        ASSERT_EQ(payloadLines.size(), 21) << c.what; // the last LF leaves an empty piece
+        EXPECT_EQ(payloadLines[c.line - 1], QString::fromUtf8(c.expected)) << c.what;
+    }
+}
+
+TEST(FormatAmountDigits, WholeCentsToElevenDigitsUnderEveryLocale)
+{
+    const struct
+    {
+        double amount;
+        const char* digits;
+    } cases[] = {
+        {1234.5, "00000123450"},       {0.07, "00000000007"},           {0, "00000000000"},
+        {0.125, "00000000013"}, // half a cent goes away from zero
+        {2.675, "00000000268"}, // stored as 2.67499999…, still 267.5 cents
+        {999999999.99, "99999999999"}, {1000000000.00, "100000000000"}, {12345678901.23, "1234567890123"},
+        {-0.001, "00000000000"}, // no "-0"
+        {-5, "0000000-500"},           {-0.125, "00000000-13"},
+    };
+    const QLocale locales[] = {QLocale(QLocale::Slovenian, QLocale::Slovenia),
+                               QLocale(QLocale::English, QLocale::UnitedStates),
+                               QLocale(QLocale::German, QLocale::Switzerland), QLocale::c()};
+    for (const QLocale& locale : locales) {
+        LocaleScope scope(locale);
+        for (const auto& c : cases)
+            EXPECT_EQ(FormatAmountDigits(c.amount), c.digits)
+                << c.amount << " under " << locale.name().toStdString();
+    }
+}
+
+TEST(FitsUpnQrAmount, ZeroToJustUnderOneBillion)
+{
+    const struct
+    {
+        double amount;
+        bool fits;
+    } cases[] = {
+        {0, true},
+        {0.01, true},
+        {999999999.99, true},
+        {999999999.994, true}, // still 99999999999 cents
+        {999999999.995, false},
+        {1000000000, false},
+        {-0.01, false},
+        {-1e-9, true}, // rounds to 0 cents
+        {std::numeric_limits<double>::quiet_NaN(), false},
+        {std::numeric_limits<double>::infinity(), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FitsUpnQrAmount(c.amount), c.fits) << c.amount;
+}
+
+TEST(RenderUpnQrSymbol, BmpOfVersion15)
+{
+    const QByteArray bmp = RenderUpnQrSymbol(kOrdinaryPayload);
+    ASSERT_TRUE(bmp.startsWith("BM"));
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(bmp, "BMP"));
+    EXPECT_EQ(image.width(), image.height());
+
+    // The top-left finder pattern is 7 modules wide: its first row gives the pixels per module.
+    int finder = 0;
+    while (finder < image.width() && qGray(image.pixel(finder, 0)) < 128)
+        ++finder;
+    ASSERT_GT(finder, 0);
+    ASSERT_EQ(finder % 7, 0);
+    EXPECT_EQ(image.width() / (finder / 7), 77);
+    EXPECT_EQ(qGray(image.pixel(0, 0)), 0);
+    EXPECT_EQ(qGray(image.pixel(finder, 0)), 255);
+}
+
+TEST(RenderUpnQrSymbol, RefusedPayloadCarriesZintsMessage)
+{
+    const struct
+    {
+        QString payload;
+        const char* message;
+    } cases[] = {
+        {QString::fromUtf8("UPNQR\nCena v €\n"), "Invalid character"},
+        {QString(500, u'a'), "Input too long"},
+        {QString(), "No input data"},
+    };
+    for (const auto& c : cases) {
+        try {
+            RenderUpnQrSymbol(c.payload);
+            ADD_FAILURE() << c.message << ": no error";
+        } catch (const EBarcodeError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
+// ---- The store sequence on dbform->Obrazci
+
+// Slovenian letters in both cases; no payer IBAN, which the QR code does not need.
+const struct
+{
+    const char* column;
+    QVariant value;
+} kCompleteOrder[] = {
+    {"PLACNIK_NAZIV", QString::fromUtf8("Čedomir Šuštar Žnidaršič")},
+    {"PLACNIK_NASLOV", QString::fromUtf8("Ulica škofa Žiže 5")},
+    {"PLACNIK_POSTNA", "1000"},
+    {"PLACNIK_KRAJ", "Ljubljana"},
+    {"NAMEN_KODA", "GDSV"},
+    {"NAMEN", QString::fromUtf8("Plačilo za čevlje, šal in žlico")},
+    {"ZNESEK", 1234.5},
+    {"DATUM_PLACILA", QDate(2024, 3, 1)},
+    {"PREJEMNIK_IBAN", "SI56 1910 0000 0123 438"},
+    {"PREJEMNIK_REFERENCA_MODEL", "SI12"},
+    {"PREJEMNIK_REFERENCA", "123455"},
+    {"PREJEMNIK_NAZIV", QString::fromUtf8("Čevljarstvo Šoštanj")},
+    {"PREJEMNIK_NASLOV", QString::fromUtf8("Žalska cesta 3")},
+    {"PREJEMNIK_POSTNA", "3325"},
+    {"PREJEMNIK_KRAJ", QString::fromUtf8("Šoštanj")},
+    {"PREJEMNIK_DRZAVA", "Slovenija"},
+};
+
+const QString kCompletePayload = lines({"UPNQR",
+                                        "",
+                                        "",
+                                        "",
+                                        "",
+                                        "Čedomir Šuštar Žnidaršič",
+                                        "Ulica škofa Žiže 5",
+                                        "1000 Ljubljana",
+                                        "00000123450",
+                                        "",
+                                        "",
+                                        "GDSV",
+                                        "Plačilo za čevlje, šal in žlico",
+                                        "01.03.2024",
+                                        "SI56191000000123438",
+                                        "SI12123455",
+                                        "Čevljarstvo Šoštanj",
+                                        "Žalska cesta 3",
+                                        "3325 Šoštanj",
+                                        "210"});
+
+// The ISO 8859-2 bytes of a text of ASCII and the six Slovenian letters.
+QByteArray latin2(const QString& text)
+{
+    QByteArray bytes;
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case u'č':
+            bytes += '\xE8';
+            break;
+        case u'š':
+            bytes += '\xB9';
+            break;
+        case u'ž':
+            bytes += '\xBE';
+            break;
+        case u'Č':
+            bytes += '\xC8';
+            break;
+        case u'Š':
+            bytes += '\xA9';
+            break;
+        case u'Ž':
+            bytes += '\xAE';
+            break;
+        default:
+            EXPECT_LT(c.unicode(), 0x80) << "no mapping for U+" << std::hex << int(c.unicode());
+            bytes += static_cast<char>(c.unicode());
+        }
+    }
+    return bytes;
+}
+
+class StoreUpnQrCodeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dbform->Obrazci->open();
+        dbform->Obrazci->append();
+        for (const auto& c : kCompleteOrder)
+            field(c.column).setValue(c.value);
+    }
+    void TearDown() override
+    {
+        if (dbform->Obrazci->editing())
+            dbform->Obrazci->cancel();
+        dbform->Obrazci->close();
+    }
+
+    static db::Field& field(const char* name) { return dbform->Obrazci->fieldByName(QLatin1String(name)); }
+    static QString payload() { return field("QRCODE_STR").asString(); }
+    static QByteArray symbol() { return field("QRCODE_IMG").asBytes(); }
+
+    void expectNoQrCode(const std::string& what)
+    {
+        EXPECT_TRUE(payload().isEmpty()) << what;
+        EXPECT_FALSE(field("QRCODE_STR").isNull()) << what << ": QRCODE_STR is the empty text";
+        EXPECT_TRUE(field("QRCODE_IMG").isNull()) << what;
+    }
+
+    TestDatabase m_db;
+};
+
+// Runs a decoder on the symbol with a quiet zone around it, four times enlarged; its standard output.
+QByteArray decode(const QByteArray& bmp, const QString& program, QStringList arguments)
+{
+    QImage image;
+    if (!image.loadFromData(bmp, "BMP")) {
+        ADD_FAILURE() << "QRCODE_IMG is no BMP";
+        return {};
+    }
+    constexpr int zoom = 4, quiet = 8 * 2 * zoom;
+    QImage page(image.width() * zoom + 2 * quiet, image.height() * zoom + 2 * quiet, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.drawImage(quiet, quiet,
+                      image.scaled(image.size() * zoom, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    painter.end();
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("symbol.png");
+    if (!page.save(file)) {
+        ADD_FAILURE() << "cannot write " << file.toStdString();
+        return {};
+    }
+    if (QStandardPaths::findExecutable(program).isEmpty()) {
+        ADD_FAILURE() << program.toStdString() << " is not installed";
+        return {};
+    }
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    arguments << file;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return process.readAllStandardOutput();
+}
+
+TEST_F(StoreUpnQrCodeTest, CompleteOrderGetsPayloadAndSymbolThatDecodeBack)
+{
+    ASSERT_TRUE(IsUpnQrComplete());
+    EXPECT_EQ(BuildUpnQrPayload(), kCompletePayload);
+    StoreUpnQrCode();
+    EXPECT_EQ(payload(), kCompletePayload);
+    EXPECT_EQ(dbform->Obrazci->state(), db::DataSet::State::Insert); // nothing is posted
+
+    // Through the database and back, as the reports read it.
+    dbform->Obrazci->post();
+    const QVariant id = field("ID").value();
+    dbform->Obrazci->close();
+    dbform->Obrazci->open();
+    ASSERT_TRUE(dbform->Obrazci->locate("ID", id));
+    EXPECT_EQ(payload(), kCompletePayload);
+    const QByteArray bmp = symbol();
+    ASSERT_TRUE(bmp.startsWith("BM"));
+
+    EXPECT_EQ(decode(bmp, "ZXingReader", {"-bytes"}), latin2(kCompletePayload));
+    EXPECT_EQ(decode(bmp, "zbarimg", {"--raw", "-q", "-Sbinary"}), kCompletePayload.toUtf8());
+
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(bmp, "BMP"));
+    EXPECT_EQ(image.width(), 77 * 2); // 77 modules of two pixels at scale 1
+    EXPECT_EQ(image.height(), 77 * 2);
+}
+
+TEST_F(StoreUpnQrCodeTest, EveryRequiredColumnMustHaveText)
+{
+    for (const auto& c : kCompleteOrder) {
+        field(c.column).clear();
+        EXPECT_FALSE(IsUpnQrComplete()) << c.column << " null";
+        if (c.value.typeId() == QMetaType::QString) {
+            field(c.column).setValue(QString(""));
+            EXPECT_FALSE(IsUpnQrComplete()) << c.column << " empty";
+            field(c.column).setValue(QString("  "));
+            EXPECT_TRUE(IsUpnQrComplete()) << c.column << " blanks";
+        }
+        field(c.column).setValue(c.value);
+    }
+    field("ZNESEK").setValue(0.0);
+    EXPECT_TRUE(IsUpnQrComplete()) << "an amount of 0 is present";
+}
+
+TEST_F(StoreUpnQrCodeTest, IncompleteOrderLosesItsCode)
+{
+    StoreUpnQrCode();
+    ASSERT_FALSE(field("QRCODE_IMG").isNull());
+    field("PREJEMNIK_DRZAVA").clear(); // not in the payload, but required
+    StoreUpnQrCode();
+    expectNoQrCode("without PREJEMNIK_DRZAVA");
+}
+
+TEST_F(StoreUpnQrCodeTest, AmountTheFieldCannotHoldGetsNoCode)
+{
+    const struct
+    {
+        double amount;
+        const char* line9; // empty: no code
+    } cases[] = {
+        {0, "00000000000"}, {0.07, "00000000007"}, {999999999.99, "99999999999"}, {-0.01, ""},
+        {-5, ""},           {1000000000, ""},
+    };
+    for (const auto& c : cases) {
+        field("ZNESEK").setValue(c.amount);
+        StoreUpnQrCode();
+        const std::string what = "amount " + std::to_string(c.amount);
+        if (*c.line9 == 0) {
+            expectNoQrCode(what);
+        } else {
+            EXPECT_EQ(payload().split(u'\n').value(8), c.line9) << what;
+            EXPECT_FALSE(field("QRCODE_IMG").isNull()) << what;
+        }
+    }
+}
+
+TEST_F(StoreUpnQrCodeTest, StoringAgainGivesTheSameBytes)
+{
+    StoreUpnQrCode();
+    const QString firstPayload = payload();
+    const QByteArray firstSymbol = symbol();
+    field("QRCODE_IMG").clear();
+    StoreUpnQrCode();
+    EXPECT_EQ(payload(), firstPayload);
+    EXPECT_EQ(symbol(), firstSymbol);
+}
+
+TEST_F(StoreUpnQrCodeTest, RefusedPayloadRaisesAndLeavesBothColumns)
+{
+    StoreUpnQrCode();
+    const QString storedPayload = payload();
+    const QByteArray storedSymbol = symbol();
+
+    const struct
+    {
+        const char* what;
+        void (*change)();
+        const char* message;
+    } cases[] = {
+        {"a character outside ISO 8859-2", [] { field("NAMEN").setValue(QString::fromUtf8("Račun v €")); },
+         "Invalid character"},
+        {"every text at the full width of its column",
+         [] {
+             for (const char* name : {"PLACNIK_NAZIV", "PLACNIK_NASLOV", "PLACNIK_KRAJ", "PREJEMNIK_NAZIV",
+                                      "PREJEMNIK_NASLOV", "PREJEMNIK_KRAJ"})
+                 field(name).setValue(QString(33, u'X'));
+             for (const char* name : {"PLACNIK_POSTNA", "PREJEMNIK_POSTNA", "NAMEN_KODA"})
+                 field(name).setValue(QString(20, u'9'));
+             field("NAMEN").setValue(QString(42, u'N'));
+             field("PREJEMNIK_IBAN").setValue(QString(42, u'1'));
+             field("PREJEMNIK_REFERENCA").setValue(QString(22, u'1'));
+         },
+         "Input too long"},
+    };
+    for (const auto& c : cases) {
+        c.change();
+        try {
+            StoreUpnQrCode();
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const EBarcodeError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+        }
+        EXPECT_EQ(payload(), storedPayload) << c.what;
+        EXPECT_EQ(symbol(), storedSymbol) << c.what;
+    }
+}
+
+} // namespace
