@@ -59,6 +59,26 @@ void Connection::connect()
 {
     if (connected())
         return;
+    try {
+        attach();
+    } catch (const DatabaseError& e) {
+        // The engine's words for a file that another process holds open are obscure: say what
+        // they mean first.
+        const QString text = QString::fromUtf8(e.what());
+        if (text.contains(QLatin1String("\"lock\" operation")))
+            throw DatabaseError(
+                QStringLiteral("Podatkovne zbirke %1 ni mogoče odpreti, ker jo uporablja drug "
+                               "program (morda je Trivelnik že zagnan).\n\n%2")
+                    .arg(m_database, text)
+                    .toStdString(),
+                e.sqlCode());
+        throw;
+    }
+    emit connectedChanged(true);
+}
+
+void Connection::attach()
+{
     engine::guarded([&] {
         engine::Status status;
         IXpbBuilder* dpb = util()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
@@ -85,7 +105,6 @@ void Connection::connect()
         m_attachment = provider->attachDatabase(&status, target.constData(), dpb->getBufferLength(&status),
                                                 dpb->getBuffer(&status));
     });
-    emit connectedChanged(true);
 }
 
 void Connection::disconnect()

@@ -61,6 +61,8 @@ signals:
     void connectedChanged(bool connected);
 
 private:
+    void attach();
+
     QString m_database;
     QString m_server;
     int m_port = 3050;

@@ -1,0 +1,53 @@
+// A second copy of the program for the tests: the same start as the program's, with the program's
+// folder given on the command line and every error printed to stdout instead of a message box.
+//
+//   start_probe FOLDER             start, show the main window, close it, exit
+//   start_probe FOLDER append N    connect, append N orders without a commit, print READY, wait
+
+#include "app/ProgramMain.h"
+#include "app/dbfrm.h"
+#include "orders/mainfrm.h"
+#include "platform/ui/Application.h"
+
+#include <QTextStream>
+#include <QThread>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    ui::Application app(argc, argv);
+    if (argc < 2)
+        return 2;
+    Tdbform::setProgramFolderForTesting(QString::fromLocal8Bit(argv[1]));
+    ui::setErrorSink([](const QString& message) {
+        std::printf("ERROR: %s\n", message.simplified().toUtf8().constData());
+        std::fflush(stdout);
+    });
+
+    if (argc >= 4 && QByteArray(argv[2]) == "append") {
+        const int n = QByteArray(argv[3]).toInt();
+        Tdbform data;
+        data.DataModuleCreate();
+        db::Query* o = data.Obrazci;
+        o->open();
+        for (int i = 0; i < n; ++i) {
+            o->append();
+            o->fieldByName("PLACNIK_NAZIV").setValue(QStringLiteral("Nepotrjeni %1").arg(i));
+            o->fieldByName("ZNESEK").setValue(10.0 + i);
+            o->post();
+        }
+        std::printf("READY\n");
+        std::fflush(stdout);
+        for (;;)
+            QThread::sleep(1);
+    }
+
+    CreateStartObjects();
+    mainform->show();
+    QApplication::processEvents();
+    std::printf("MAIN WINDOW %s\n", mainform->isVisible() ? "SHOWN" : "HIDDEN");
+    mainform->close();
+    FreeStartObjects();
+    std::printf("END\n");
+    return 0;
+}
