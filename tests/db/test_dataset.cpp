@@ -415,3 +415,39 @@ TEST(Connection, AMissingOrBrokenFileIsAnErrorAndIsNotTouched)
 }
 
 } // namespace
+
+namespace {
+TEST(DataSetOrder, SortsByAColumnWithNullsFirstAndStably)
+{
+    db::MemTable t;
+    t.addFieldDef("WHEN", db::FieldType::DateTime);
+    t.addFieldDef("NAME", db::FieldType::String, 20);
+    t.addFieldDef("AMOUNT", db::FieldType::Float);
+    t.open();
+    struct Row
+    {
+        QVariant when;
+        const char* name;
+        QVariant amount;
+    };
+    const QDateTime base(QDate(2026, 12, 1), QTime(8, 0));
+    const Row rows[] = {{base.addSecs(60), "čebula", 2.5},
+                        {QVariant(), "Ana", QVariant()},
+                        {base.addDays(-1), "zebra", -1.0},
+                        {base.addSecs(60), "Cvetka", 10.0}};
+    for (const Row& r : rows) {
+        t.append();
+        t.fieldByName("WHEN").setValue(r.when);
+        t.fieldByName("NAME").setValue(QString::fromUtf8(r.name));
+        t.fieldByName("AMOUNT").setValue(r.amount);
+        t.post();
+    }
+    using V = std::vector<int>;
+    EXPECT_EQ(t.sortedOrder(0, Qt::AscendingOrder), (V{1, 2, 0, 3}));
+    EXPECT_EQ(t.sortedOrder(0, Qt::DescendingOrder), (V{0, 3, 2, 1}));
+    EXPECT_EQ(t.sortedOrder(2, Qt::AscendingOrder), (V{1, 2, 0, 3}));
+    QLocale::setDefault(QLocale(QLocale::Slovenian, QLocale::Slovenia));
+    EXPECT_EQ(t.sortedOrder(1, Qt::AscendingOrder), (V{1, 3, 0, 2})); // c before č, case aside
+    QLocale::setDefault(QLocale::c());
+}
+} // namespace

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <gtest/gtest.h>
 
 void whenModalShown(std::function<void(QWidget*)> action, int timeoutMs)
 {
@@ -24,6 +25,7 @@ void whenModalShown(std::function<void(QWidget*)> action, int timeoutMs)
             timer->stop();
             timer->deleteLater();
             delete clock;
+            ADD_FAILURE() << "no modal window was shown within " << timeoutMs << " ms";
         }
     });
     timer->start();

@@ -3,6 +3,10 @@
 #include "BlobId.h"
 #include "DatabaseError.h"
 
+#include <QCollator>
+#include <algorithm>
+#include <numeric>
+
 namespace db {
 
 DataSet::DataSet(QObject* parent) : QObject(parent) {}
@@ -235,6 +239,87 @@ void DataSet::setCurrentValue(int column, const QVariant& value)
     m_buffer[column] = value;
     emit fieldChanged(m_fields[column].get());
     emit rowChanged(m_current);
+}
+
+std::vector<int> DataSet::sortedOrder(int column, Qt::SortOrder order) const
+{
+    const int n = recordCount();
+    std::vector<int> rows(n);
+    std::iota(rows.begin(), rows.end(), 0);
+    if (column < 0 || column >= fieldCount())
+        return rows;
+    const bool descending = order == Qt::DescendingOrder;
+    const ColumnKind kind = m_layout.kinds[column];
+    const bool textual = kind == ColumnKind::Text || kind == ColumnKind::Bytes ||
+                         kind == ColumnKind::BlobRef || (editing() && m_current >= 0);
+
+    // nulls first, then by key; a descending order reverses both
+    auto finish = [&](auto less) {
+        std::stable_sort(rows.begin(), rows.end(),
+                         [&](int a, int b) { return descending ? less(b, a) : less(a, b); });
+        return rows;
+    };
+    if (!textual) {
+        std::vector<std::pair<bool, double>> keys(n);
+        std::vector<int64_t> whole(n);
+        const bool isDouble = kind == ColumnKind::Double;
+        for (int r = 0; r < n; ++r) {
+            const PackedRow& row = m_rows[r];
+            if (row.isNull(column)) {
+                keys[r] = {false, 0};
+                continue;
+            }
+            keys[r].first = true;
+            int64_t v = 0;
+            switch (kind) {
+            case ColumnKind::Date: {
+                int32_t d;
+                std::memcpy(&d, row.data(column), sizeof d);
+                v = d;
+                break;
+            }
+            case ColumnKind::Time: {
+                uint32_t t;
+                std::memcpy(&t, row.data(column), sizeof t);
+                v = t;
+                break;
+            }
+            case ColumnKind::Timestamp: {
+                int32_t d;
+                uint32_t t;
+                std::memcpy(&d, row.data(column), sizeof d);
+                std::memcpy(&t, row.data(column) + 4, sizeof t);
+                v = static_cast<int64_t>(d) * 1000000000LL + t;
+                break;
+            }
+            case ColumnKind::Double:
+                keys[r].second = row.dbl(column);
+                break;
+            default:
+                v = row.int64(column);
+            }
+            whole[r] = v;
+        }
+        return finish([&](int a, int b) {
+            if (keys[a].first != keys[b].first)
+                return !keys[a].first;
+            return isDouble ? keys[a].second < keys[b].second : whole[a] < whole[b];
+        });
+    }
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<QString> text(n);
+    std::vector<bool> present(n);
+    for (int r = 0; r < n; ++r) {
+        const QVariant v = valueAt(r, column);
+        present[r] = !v.isNull();
+        text[r] = v.toString();
+    }
+    return finish([&](int a, int b) {
+        if (present[a] != present[b])
+            return !present[a];
+        return collator.compare(text[a], text[b]) < 0;
+    });
 }
 
 // --- editing ---------------------------------------------------------------------------------

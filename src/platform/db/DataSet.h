@@ -83,6 +83,11 @@ public:
     QVariant valueAt(int row, int column) const;
     bool isNullAt(int row, int column) const;
 
+    // The rows in the order of one column (nulls first when ascending), as row indexes; stable,
+    // and quick on many rows: numbers, dates and times compare as stored, texts by the locale's
+    // collation without regard to case.
+    std::vector<int> sortedOrder(int column, Qt::SortOrder order) const;
+
     // Used by Field.
     QVariant currentValue(int column) const;
     void setCurrentValue(int column, const QVariant& value);
