@@ -324,31 +324,19 @@ std::vector<int> DataSet::sortedOrder(int column, Qt::SortOrder order) const
 
 // --- editing ---------------------------------------------------------------------------------
 
-void DataSet::append()
-{
-    checkActive();
-    if (editing())
-        post();
-    std::vector<QVariant> buffer(fieldCount());
-    doInitRecord(buffer);
-    const int row = recordCount();
-    m_rows.push_back(PackedRow::pack(m_layout, std::vector<QVariant>(fieldCount())));
-    m_buffer = std::move(buffer);
-    m_current = row;
-    m_bof = m_eof = false;
-    setState(State::Insert);
-    emit rowInserted(row);
-    emit currentChanged(row);
-}
+void DataSet::append() { beginInsert(-1); }
 
-void DataSet::insert()
+void DataSet::insert() { beginInsert(std::max(m_current, 0)); }
+
+void DataSet::beginInsert(int row)
 {
     checkActive();
     if (editing())
         post();
     std::vector<QVariant> buffer(fieldCount());
     doInitRecord(buffer);
-    const int row = std::max(m_current, 0);
+    if (row < 0)
+        row = recordCount();
     m_rows.insert(m_rows.begin() + row, PackedRow::pack(m_layout, std::vector<QVariant>(fieldCount())));
     m_buffer = std::move(buffer);
     m_current = row;

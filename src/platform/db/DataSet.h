@@ -146,6 +146,7 @@ protected:
 private:
     QVariant storedValue(int row, int column) const;
     void moveTo(int row);
+    void beginInsert(int row); // at the given index, or after the last row when -1
     void removeCurrentRow();
     void packBuffer(PackedRow readBack);
 
