@@ -5,6 +5,8 @@
 #include "import/CSVUtf8.h"
 
 #include <QFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -50,53 +52,81 @@ std::string Utf8Of(QChar c)
 }
 
 // Output of the parsing pass for each kind of source text.
-struct Utf8Source
+struct Output
 {
+    explicit Output(QChar S, QChar Q) : S(Utf8Of(S)), Q(Utf8Of(Q))
+    {
+        SLength = static_cast<qsizetype>(this->S.size());
+        QLength = static_cast<qsizetype>(this->Q.size());
+    }
+    char* WriteS(char* to) const
+    {
+        std::memcpy(to, S.data(), S.size());
+        return to + SLength;
+    }
+    char* WriteQ(char* to) const
+    {
+        std::memcpy(to, Q.data(), Q.size());
+        return to + QLength;
+    }
     std::string S, Q;
-    void Whole(std::string& Line, const char* p, qsizetype n) { Line.assign(p, static_cast<size_t>(n)); }
-    void Append(std::string& Line, const char* p, qsizetype n) { Line.append(p, static_cast<size_t>(n)); }
-    void AppendS(std::string& Line) { Line += S; }
-    void AppendQ(std::string& Line) { Line += Q; }
+    qsizetype SLength, QLength;
 };
 
-struct AnsiSource
+struct Utf8Source : Output
 {
-    std::string S, Q;
-    const AnsiCodePage& Table = Windows1250();
-    void Whole(std::string& Line, const char* p, qsizetype n)
+    using Output::Output;
+    static qsizetype MaxBytes(qsizetype n) { return n; }
+    void Whole(std::string& Line, const char* p, qsizetype n) const
     {
-        Line.clear();
-        Append(Line, p, n);
+        Line.assign(p, static_cast<size_t>(n));
     }
-    void Append(std::string& Line, const char* p, qsizetype n)
+    char* Write(char* to, const char* p, qsizetype n) const
+    {
+        std::memcpy(to, p, static_cast<size_t>(n));
+        return to + n;
+    }
+};
+
+struct AnsiSource : Output
+{
+    using Output::Output;
+    const AnsiCodePage& Table = Windows1250();
+    static qsizetype MaxBytes(qsizetype n) { return 3 * n; }
+    void Whole(std::string& Line, const char* p, qsizetype n) const
     {
         size_t length = 0;
         for (qsizetype i = 0; i < n; ++i) {
             length += Table.Length[static_cast<unsigned char>(p[i])];
         }
-        size_t at = Line.size();
-        Line.resize(at + length);
+        Line.resize(length);
+        Write(Line.data(), p, n);
+    }
+    char* Write(char* to, const char* p, qsizetype n) const
+    {
         for (qsizetype i = 0; i < n; ++i) {
             const unsigned char b = static_cast<unsigned char>(p[i]);
-            std::memcpy(Line.data() + at, Table.Utf8[b], Table.Length[b]);
-            at += Table.Length[b];
+            std::memcpy(to, Table.Utf8[b], Table.Length[b]);
+            to += Table.Length[b];
         }
+        return to;
     }
-    void AppendS(std::string& Line) { Line += S; }
-    void AppendQ(std::string& Line) { Line += Q; }
 };
 
-struct Utf16Source
+struct Utf16Source : Output
 {
-    std::string S, Q;
-    void Whole(std::string& Line, const char16_t* p, qsizetype n)
+    using Output::Output;
+    static qsizetype MaxBytes(qsizetype n) { return 3 * n; }
+    void Whole(std::string& Line, const char16_t* p, qsizetype n) const
     {
         Line.clear();
-        Append(Line, p, n);
+        AppendUtf8(Line, QStringView(p, n));
     }
-    void Append(std::string& Line, const char16_t* p, qsizetype n) { AppendUtf8(Line, QStringView(p, n)); }
-    void AppendS(std::string& Line) { Line += S; }
-    void AppendQ(std::string& Line) { Line += Q; }
+    char* Write(char* to, const char16_t* p, qsizetype n) const
+    {
+        QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+        return encoder.appendToBuffer(to, QStringView(p, n));
+    }
 };
 
 // Whether a value is written enclosed under the given settings.
@@ -145,19 +175,54 @@ std::string EncodeLine(const TCsvFields& Fields, qsizetype Count, QChar S, bool 
     return EncodeUtf8(stored);
 }
 
-// Splits a stored line into Count values under the given settings.
+// Splits a stored line into the values Fields[0 .. Count) under the given settings. The entries'
+// buffers are reused where no one else holds them.
 void DecodeLine(const std::string& Line, qsizetype Count, QChar S, QChar Q, TCsvFields& Fields)
 {
-    if (IsAscii(S) && IsAscii(Q)) {
-        DecodeFields(Line.data(), static_cast<qsizetype>(Line.size()), S.unicode(), Q.unicode(), Q, Fields,
-                     Count, [](const char* p, qsizetype n) { return DecodeUtf8(p, n); });
-    } else {
-        const QString text = DecodeUtf8(Line.data(), static_cast<qsizetype>(Line.size()));
-        DecodeFields(reinterpret_cast<const char16_t*>(text.utf16()), text.size(), S.unicode(), Q.unicode(),
-                     Q, Fields, Count, [](const char16_t* p, qsizetype n) {
-                         return QString(reinterpret_cast<const QChar*>(p), n);
-                     });
+    Fields.resize(static_cast<size_t>(Count));
+    // the whole line is decoded at once, then split
+    thread_local std::u16string text;
+    text.resize(Line.size());
+    QChar* begin = reinterpret_cast<QChar*>(text.data());
+    const QChar* end = DecodeValidUtf8(Line.data(), static_cast<qsizetype>(Line.size()), begin);
+    if (!end) {
+        const QString decoded = DecodeUtf8(Line.data(), static_cast<qsizetype>(Line.size()));
+        text.assign(reinterpret_cast<const char16_t*>(decoded.utf16()), static_cast<size_t>(decoded.size()));
+        end = begin = reinterpret_cast<QChar*>(text.data()) + text.size();
+        begin -= text.size();
     }
+    DecodeFields(reinterpret_cast<const char16_t*>(begin), end - begin, S.unicode(), Q.unicode(), Fields,
+                 Count, [](QString& value, const char16_t* p, qsizetype n) {
+                     if (!value.isDetached()) {
+                         value = QString(); // someone holds the old value: leave it to them
+                     }
+                     value.resize(n);
+                     std::memcpy(static_cast<void*>(value.data()), p,
+                                 static_cast<size_t>(n) * sizeof(char16_t));
+                 });
+}
+
+// Brings a line into the stored form under the given settings; the UTF-8 loader keeps lines as
+// they stand in the text.
+void Canonicalize(TCsvLine& Line, QChar S, bool Enclosing, QChar Q)
+{
+    if (Line.Line.empty()) {
+        return;
+    }
+    TCsvLine canonical;
+    if (IsAscii(S) && IsAscii(Q)) {
+        const Scanner<char> scanner(Line.Line.data(), static_cast<qsizetype>(Line.Line.size()), S.unicode(),
+                                    Q.unicode());
+        Utf8Source out(S, Q);
+        scanner.ParseLines<true>(Enclosing, out, &canonical, 1);
+    } else {
+        const QString text = DecodeUtf8(Line.Line.data(), static_cast<qsizetype>(Line.Line.size()));
+        const Scanner<char16_t> scanner(reinterpret_cast<const char16_t*>(text.utf16()), text.size(),
+                                        S.unicode(), Q.unicode());
+        Utf16Source out(S, Q);
+        scanner.ParseLines<true>(Enclosing, out, &canonical, 1);
+    }
+    Line.Line = std::move(canonical.Line);
 }
 
 QByteArray ReadFile(const QString& FileName)
@@ -202,16 +267,17 @@ void TCsv::LoadUtf16(QStringView Text)
     const qsizetype n = Text.size();
     const int S = FFieldSeparator.unicode();
     const int Q = FEnclosingChar.unicode();
+    const Scanner<char16_t> scanner(p, n, S, Q);
     ScanError error;
-    const qsizetype count = CountLines(p, n, S, Q, MaxCount - static_cast<qsizetype>(FLines.size()), error);
+    const qsizetype count = scanner.CountLines(MaxCount - static_cast<qsizetype>(FLines.size()), error);
     if (count < 0) {
         RaiseScanError(error, PositionToLineColumn(p, error.Index), FEnclosingChar);
     }
     const size_t first = FLines.size();
     try {
         FLines.resize(first + static_cast<size_t>(count));
-        Utf16Source out{Utf8Of(FFieldSeparator), Utf8Of(FEnclosingChar)};
-        ParseLines(p, n, S, Q, FEnclosing, out, FLines.data() + first, count);
+        Utf16Source out(FFieldSeparator, FEnclosingChar);
+        scanner.ParseLines<true>(FEnclosing, out, FLines.data() + first, count);
     } catch (...) {
         FLines.resize(first);
         throw;
@@ -234,18 +300,22 @@ void TCsv::LoadUtf8Owned(QByteArray Text)
         return;
     }
     // With an ASCII separator and enclosing character the passes run over the UTF-8 bytes, which
-    // gives the same lines as decoding the text first, without a UTF-16 copy of the whole text.
-    if (!IsValidUtf8(Text.constData() + bom, Text.size() - bom)) {
-        Text = ReplaceInvalidUtf8(Text.constData() + bom, Text.size() - bom);
-    } else if (bom > 0) {
-        Text = QByteArray::fromRawData(Text.constData() + bom, Text.size() - bom);
+    // gives the same values as decoding the text first, without a UTF-16 copy of the whole text.
+    // The lines are kept as they stand in the text (ToUtf8 brings them into the stored form).
+    const char* p = Text.constData() + bom;
+    qsizetype n = Text.size() - bom;
+    QByteArray repaired;
+    if (!IsValidUtf8(p, n)) {
+        repaired = ReplaceInvalidUtf8(p, n);
+        Text = QByteArray(); // the file's bytes are no longer needed
+        p = repaired.constData();
+        n = repaired.size();
     }
-    const char* p = Text.constData();
-    const qsizetype n = Text.size();
     const int S = FFieldSeparator.unicode();
     const int Q = FEnclosingChar.unicode();
+    const Scanner<char> scanner(p, n, S, Q);
     ScanError error;
-    const qsizetype count = CountLines(p, n, S, Q, MaxCount - static_cast<qsizetype>(FLines.size()), error);
+    const qsizetype count = scanner.CountLines(MaxCount - static_cast<qsizetype>(FLines.size()), error);
     if (count < 0) {
         // positions count UTF-16 code units
         LineColumn position;
@@ -260,8 +330,8 @@ void TCsv::LoadUtf8Owned(QByteArray Text)
     const size_t first = FLines.size();
     try {
         FLines.resize(first + static_cast<size_t>(count));
-        Utf8Source out{Utf8Of(FFieldSeparator), Utf8Of(FEnclosingChar)};
-        ParseLines(p, n, S, Q, FEnclosing, out, FLines.data() + first, count);
+        Utf8Source out(FFieldSeparator, FEnclosingChar);
+        scanner.ParseLines<false>(FEnclosing, out, FLines.data() + first, count);
     } catch (...) {
         FLines.resize(first);
         throw;
@@ -274,16 +344,17 @@ void TCsv::LoadAnsiString(const QByteArray& Text)
     const qsizetype n = Text.size();
     const int S = AnsiByteOf(FFieldSeparator);
     const int Q = AnsiByteOf(FEnclosingChar);
+    const Scanner<char> scanner(p, n, S, Q);
     ScanError error;
-    const qsizetype count = CountLines(p, n, S, Q, MaxCount - static_cast<qsizetype>(FLines.size()), error);
+    const qsizetype count = scanner.CountLines(MaxCount - static_cast<qsizetype>(FLines.size()), error);
     if (count < 0) {
         RaiseScanError(error, PositionToLineColumn(p, error.Index), FEnclosingChar);
     }
     const size_t first = FLines.size();
     try {
         FLines.resize(first + static_cast<size_t>(count));
-        AnsiSource out{Utf8Of(FFieldSeparator), Utf8Of(FEnclosingChar)};
-        ParseLines(p, n, S, Q, FEnclosing, out, FLines.data() + first, count);
+        AnsiSource out(FFieldSeparator, FEnclosingChar);
+        scanner.ParseLines<true>(FEnclosing, out, FLines.data() + first, count);
     } catch (...) {
         FLines.resize(first);
         throw;
@@ -305,6 +376,9 @@ void TCsv::LoadAnsiFile(const QString& FileName)
 QByteArray TCsv::ToUtf8(TCsvEndOfLine EndOfLine)
 {
     FlushCurrentLine();
+    for (TCsvLine& line : FLines) {
+        Canonicalize(line, FFieldSeparator, FEnclosing, FEnclosingChar);
+    }
     const char* lineBreak = EndOfLine == ceCr ? "\r" : EndOfLine == ceLf ? "\n" : "\r\n";
     const qsizetype breakLength = static_cast<qsizetype>(std::strlen(lineBreak));
     const std::string q = Utf8Of(FEnclosingChar);
@@ -372,10 +446,7 @@ void TCsv::SelectLine(qint32 LineIndex)
     }
     CheckLineIndex(LineIndex);
     TCsvLine& line = FLines[static_cast<size_t>(LineIndex)];
-    FCurrentFields.assign(static_cast<size_t>(line.FieldCount), QString());
-    if (!line.Line.empty()) {
-        DecodeLine(line.Line, line.FieldCount, FFieldSeparator, FEnclosingChar, FCurrentFields);
-    }
+    DecodeLine(line.Line, line.FieldCount, FFieldSeparator, FEnclosingChar, FCurrentFields);
     FCurrentStored = std::move(line.Line);
     line.Line.clear();
     FCurrentLine = LineIndex;
@@ -395,7 +466,6 @@ void TCsv::FlushCurrentLine()
     }
     FCurrentStored.clear();
     FCurrentLine = -1;
-    FCurrentFields.clear();
     FCurrentChanged = false;
 }
 
@@ -428,7 +498,6 @@ void TCsv::ChangeSettings(QChar FieldSeparator, bool Enclosing, QChar EnclosingC
         if (line.Line.empty()) {
             continue; // no fields, or one empty field: the same under any settings
         }
-        values.assign(static_cast<size_t>(line.FieldCount), QString());
         DecodeLine(line.Line, line.FieldCount, FFieldSeparator, FEnclosingChar, values);
         line.Line = EncodeLine(values, line.FieldCount, FieldSeparator, Enclosing, EnclosingChar);
     }

@@ -88,6 +88,58 @@ std::string EncodeUtf8(QStringView Text)
     return result;
 }
 
+QChar* DecodeValidUtf8(const char* text, qsizetype n, QChar* Out)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    char16_t* out = reinterpret_cast<char16_t*>(Out);
+    qsizetype i = 0;
+    while (i < n) {
+        // eight ASCII bytes at a time
+        while (i + 8 <= n) {
+            quint64 block;
+            std::memcpy(&block, p + i, 8);
+            if (block & 0x8080808080808080ULL) {
+                break;
+            }
+            for (int k = 0; k < 8; ++k) {
+                out[k] = p[i + k];
+            }
+            out += 8;
+            i += 8;
+        }
+        if (i == n) {
+            break;
+        }
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            *out++ = b;
+            ++i;
+            continue;
+        }
+        if (b >= 0xC2 && b <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+            // two bytes, the letters of Slovenian and the other Latin scripts
+            *out++ = static_cast<char16_t>(((b & 0x1F) << 6) | (p[i + 1] & 0x3F));
+            i += 2;
+            continue;
+        }
+        const qsizetype length = SequenceLength(p + i, n - i);
+        if (length == 2) {
+            *out++ = static_cast<char16_t>(((b & 0x1F) << 6) | (p[i + 1] & 0x3F));
+        } else if (length == 3) {
+            *out++ = static_cast<char16_t>(((b & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
+        } else if (length == 4) {
+            const char32_t c =
+                ((b & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) | ((p[i + 2] & 0x3F) << 6) | (p[i + 3] & 0x3F);
+            *out++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            *out++ = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            return nullptr;
+        }
+        i += length;
+    }
+    return reinterpret_cast<QChar*>(out);
+}
+
 bool IsValidUtf8(const char* p, qsizetype n)
 {
     return FirstInvalid(p, n) == n;

@@ -14,6 +14,10 @@ QString DecodeUtf8(const char* p, qsizetype n);
 std::string EncodeUtf8(QStringView Text);
 void AppendUtf8(std::string& Target, QStringView Text);
 
+// Decodes well-formed UTF-8 into Out, which has room for n units; returns the end of what it
+// wrote, or nullptr when the bytes are not well-formed.
+QChar* DecodeValidUtf8(const char* p, qsizetype n, QChar* Out);
+
 // Whether the bytes are well-formed UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
 bool IsValidUtf8(const char* p, qsizetype n);
 
