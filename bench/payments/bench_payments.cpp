@@ -61,7 +61,7 @@ void BM_StoreUpnQrCode(benchmark::State& state)
     dbform->Obrazci->cancel();
     dbform->Obrazci->close();
 }
-BENCHMARK(BM_StoreUpnQrCode)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoreUpnQrCode)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 void BM_ZintEncode(benchmark::State& state)
 {
@@ -86,7 +86,7 @@ void BM_ZintEncode(benchmark::State& state)
             state.SkipWithError("zint refused the payload");
     }
 }
-BENCHMARK(BM_ZintEncode)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ZintEncode)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 // The IBAN with check digits that make it pass MOD 97-10.
 QString withCheckDigits(const QString& country, const QString& bban)
@@ -151,7 +151,8 @@ void BM_IsValidIban(benchmark::State& state)
 }
 BENCHMARK(BM_IsValidIban)->Unit(benchmark::kMillisecond);
 
-// Prints as the console does and keeps each benchmark's time per iteration for the ratio.
+// Prints as the console does and keeps each benchmark's fastest time per iteration over its
+// repetitions, which other load on the machine disturbs least, for the ratio.
 class Reporter : public benchmark::ConsoleReporter
 {
 public:
@@ -159,8 +160,12 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration && run.iterations > 0)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.error_occurred || run.run_type != Run::RT_Iteration || run.iterations == 0)
+                continue;
+            const std::string name = run.run_name.function_name;
+            const double time = run.GetAdjustedRealTime();
+            if (!m_times.count(name) || time < m_times[name])
+                m_times[name] = time;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -191,7 +196,7 @@ int main(int argc, char** argv)
     const auto& t = reporter.times();
     const auto store = t.find("BM_StoreUpnQrCode"), zint = t.find("BM_ZintEncode");
     if (store != t.end() && zint != t.end())
-        std::printf("StoreUpnQrCode / bare zint encode: %.3f (target at most 1.3)\n",
+        std::printf("StoreUpnQrCode / bare zint encode, fastest runs: %.3f (target at most 1.3)\n",
                     store->second / zint->second);
 
     delete dbform;

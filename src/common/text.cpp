@@ -84,16 +84,11 @@ double ParseAmountText(const QString& text)
 
 QString PadText(const QString& source, const QString& fill, PadMode mode, int width)
 {
-    if (fill.isEmpty())
+    if (fill.isEmpty() || source.size() >= width)
         return source;
-    QString result = source;
-    while (result.size() < width) {
-        if (mode == PadMode::Append)
-            result.append(fill);
-        else
-            result.prepend(fill);
-    }
-    return result;
+    // As many whole fills as it takes to reach the width.
+    const qsizetype times = (width - source.size() + fill.size() - 1) / fill.size();
+    return mode == PadMode::Append ? source + fill.repeated(times) : fill.repeated(times) + source;
 }
 
 QString RemoveChars(QString text, const QList<QChar>& characters)
