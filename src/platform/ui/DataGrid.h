@@ -1,0 +1,69 @@
+#pragma once
+
+#include "DataSetModel.h"
+
+#include <QElapsedTimer>
+#include <QTableView>
+
+namespace ui {
+
+// A read-only grid over a data source: rows selected whole (several with Ctrl and Shift), a row
+// indicator, columns sharing the grid's width, sorting by a column, "Ni podatkov" when there are no
+// rows, and incremental search: typed characters find the first row whose text in the focused
+// column starts with them (case ignored); Backspace takes the last one back, a pause or a move
+// starts a new search. The focused row is the dataset's current record, both ways.
+class DataGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit DataGrid(QWidget* parent = nullptr);
+
+    static constexpr int defaultColumnWidth = 64;
+    static constexpr int searchPauseMs = 1500; // a longer pause between keys starts a new search
+
+    DataSetModel* dataModel() const { return m_model; }
+    void setDataSource(db::DataSource* source);
+    db::DataSource* dataSource() const { return m_model->dataSource(); }
+    db::DataSet* dataSet() const { return m_model->dataSet(); }
+
+    // The columns, in order; a column without a name is named after the grid and its field
+    // ("cxGrid1DBTableView1" + "DATE_CREATE").
+    void setColumns(std::vector<GridColumn> columns);
+    int columnByName(const QString& name) const; // by component name or field name; -1 if none
+    void setPreviewField(const QString& fieldName, bool multiLine = false);
+
+    // Sorts by the column that shows the field (an empty name: the dataset's own order).
+    void sortBy(const QString& fieldName, Qt::SortOrder order);
+
+    // The values of a field in the selected rows, in the grid's order.
+    QVariantList selectedValues(const QString& fieldName) const;
+    // The dataset rows of the selection, in the grid's order.
+    std::vector<int> selectedDataSetRows() const;
+
+    QString searchText() const { return m_search; }
+
+signals:
+    // A double-click on a data cell; the clicked row is already the dataset's current record.
+    void cellDoubleClicked(int dataSetRow);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void keyboardSearch(const QString& search) override;
+
+private:
+    void followDataSet();
+    void fitColumns();
+    void updateRowHeights();
+    bool search(const QString& text);
+
+    DataSetModel* m_model;
+    QString m_search;
+    QElapsedTimer m_lastKey;
+    bool m_moving = false; // the grid itself moves the focused row
+};
+
+} // namespace ui

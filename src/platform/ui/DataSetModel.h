@@ -1,0 +1,109 @@
+#pragma once
+
+#include "platform/db/DataSet.h"
+
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QString>
+#include <vector>
+
+namespace ui {
+
+// One column of a grid over a dataset.
+struct GridColumn
+{
+    QString fieldName;
+    QString caption;        // empty: the field's display label
+    int width = 0;          // in pixels; 0 takes the grid's default width
+    bool visible = true;    // hidden columns stay in the model
+    bool multiLine = false; // the text wraps and the row grows to show it
+    QString name;           // the column's component name; the grid gives one when empty
+};
+
+// A table model over the rows of a data source's dataset. Rows are decoded when the view asks for
+// them, never all up front. The model keeps a view order (the dataset's order, or the order of one
+// column) and maps view rows to dataset rows and back; it follows the dataset's inserts, deletes,
+// changes and resets, and a row inserted into the dataset shows at once.
+class DataSetModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    // The text of the preview line under a row (PreviewRole) and whether it wraps (PreviewLinesRole:
+    // the number of lines it needs).
+    enum Role
+    {
+        PreviewRole = Qt::UserRole + 1,
+        PreviewLinesRole,
+        MultiLineRole, // true for a multi-line column
+    };
+
+    explicit DataSetModel(QObject* parent = nullptr);
+
+    void setDataSource(db::DataSource* source);
+    db::DataSource* dataSource() const { return m_source; }
+    db::DataSet* dataSet() const;
+
+    void setColumns(std::vector<GridColumn> columns);
+    const std::vector<GridColumn>& columns() const { return m_columns; }
+    const GridColumn& column(int column) const { return m_columns.at(column); }
+    int columnOfField(const QString& fieldName) const; // -1 when no column shows the field
+    // The dataset's field index of a column, -1 while the dataset is closed or lacks the field.
+    int fieldIndex(int column) const;
+
+    // A field shown as a line of text under each row; empty for none.
+    void setPreviewField(const QString& fieldName, bool multiLine = false);
+    QString previewField() const { return m_previewField; }
+    bool previewMultiLine() const { return m_previewMultiLine; }
+    QString previewText(int viewRow) const;
+
+    // View order.
+    int dataSetRow(int viewRow) const; // -1 when out of range
+    int viewRow(int dataSetRow) const; // -1 when out of range
+    int sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+    // Sorts the view by a column (-1: the dataset's own order); the current rows keep their place
+    // in persistent indexes (the selection and the focused row stay on their records).
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    // The text a cell shows.
+    QString displayText(int viewRow, int column) const;
+    // The first view row from fromViewRow on whose text in the column starts with text, ignoring
+    // case; -1 when none. Decodes only that column.
+    int findPrefix(int column, const QString& text, int fromViewRow = 0) const;
+
+    // True while the model passes a change of the dataset's rows on to its views.
+    bool changing() const { return m_changing > 0; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    void connectDataSet();
+    void resolveFields();
+    void buildOrder();
+    void onReset();
+    void onInserted(int row);
+    void onRemoved(int row);
+    void onChanged(int row);
+    QString textAt(int dataSetRow, int fieldIndex) const;
+
+    QPointer<db::DataSource> m_source;
+    QPointer<db::DataSet> m_dataSet;
+    std::vector<QMetaObject::Connection> m_connections;
+    std::vector<GridColumn> m_columns;
+    std::vector<int> m_fieldIndexes;
+    QString m_previewField;
+    bool m_previewMultiLine = false;
+    int m_previewIndex = -1;
+    int m_rows = 0;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    std::vector<int> m_order;    // view row -> dataset row; empty while the order is the dataset's
+    std::vector<int> m_position; // dataset row -> view row, with m_order
+    int m_changing = 0;
+};
+
+} // namespace ui
