@@ -2,12 +2,13 @@
 
 #include "common/text.h"
 
+// The fuzzer compiles this file without the data module; IsValidIban needs it.
+#ifndef TRIVELNIK_WITHOUT_DATA
+#include "app/dbfrm.h"
+
 #include <QRegularExpression>
 
 #include <stdexcept>
-
-#ifndef TRIVELNIK_WITHOUT_DATA
-#include "app/dbfrm.h"
 #endif
 
 namespace {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+// The fuzzer compiles this file without the data module; the routines on dbform->Obrazci need it.
 #ifndef TRIVELNIK_WITHOUT_DATA
 #include "app/dbfrm.h"
 #endif
