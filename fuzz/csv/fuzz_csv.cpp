@@ -122,8 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             .decode(body);
     TCsv wide(s, enclosing, q);
     const Outcome w = Run(wide, [&] { wide.LoadWideString(decoded); });
+    // (a separator that is also the enclosing character or a line break makes values ambiguous)
     Expect(a.error == w.error, "LoadUtf8 and LoadWideString report differently");
-    Expect(a.table == w.table, "LoadUtf8 and LoadWideString give other values");
+    Expect(!sane || a.table == w.table, "LoadUtf8 and LoadWideString give other values");
 
     if (!a.error) {
         // a change of setting keeps the values
@@ -153,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const char c : text) {
         ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     }
-    if (ascii) {
+    if (ascii && sane) {
         Expect(n.error == a.error, "ASCII text: LoadAnsiString and LoadUtf8 report differently");
         Expect(n.table == a.table, "ASCII text: LoadAnsiString and LoadUtf8 give other values");
     }

@@ -129,6 +129,21 @@ struct Utf16Source : Output
     }
 };
 
+// Grows the table once by Count lines and fills them with the parsing pass; on any failure the
+// table is left as it was.
+template <bool Canonical, typename Unit, typename Out>
+void AppendLines(TCsvLines& Lines, const Scanner<Unit>& scanner, qsizetype Count, bool Enclosing, Out& out)
+{
+    const size_t first = Lines.size();
+    try {
+        Lines.resize(first + static_cast<size_t>(Count));
+        scanner.template ParseLines<Canonical>(Enclosing, out, Lines.data() + first, Count);
+    } catch (...) {
+        Lines.resize(first);
+        throw;
+    }
+}
+
 // Whether a value is written enclosed under the given settings.
 bool NeedsEnclosing(QStringView Value, char16_t S, bool Enclosing, char16_t Q)
 {
@@ -180,23 +195,31 @@ std::string EncodeLine(const TCsvFields& Fields, qsizetype Count, QChar S, bool 
 void DecodeLine(const std::string& Line, qsizetype Count, QChar S, QChar Q, TCsvFields& Fields)
 {
     Fields.resize(static_cast<size_t>(Count));
-    // the whole line is decoded at once, then split
-    thread_local std::u16string text;
-    text.resize(Line.size());
-    QChar* begin = reinterpret_cast<QChar*>(text.data());
-    const QChar* end = DecodeValidUtf8(Line.data(), static_cast<qsizetype>(Line.size()), begin);
-    if (!end) {
-        const QString decoded = DecodeUtf8(Line.data(), static_cast<qsizetype>(Line.size()));
-        text.assign(reinterpret_cast<const char16_t*>(decoded.utf16()), static_cast<size_t>(decoded.size()));
-        end = begin = reinterpret_cast<QChar*>(text.data()) + text.size();
-        begin -= text.size();
+    const auto reserve = [](QString& value, qsizetype length) {
+        if (!value.isDetached()) {
+            value = QString(); // someone holds the old value: leave it to them
+        }
+        value.resize(length);
+    };
+    if (IsAscii(S) && IsAscii(Q)) {
+        // the fields are found in the UTF-8 text and each is decoded into its value
+        DecodeFields(Line.data(), static_cast<qsizetype>(Line.size()), S.unicode(), Q.unicode(), Fields,
+                     Count, [&](QString& value, const char* p, qsizetype n) {
+                         reserve(value, n);
+                         const QChar* end = DecodeValidUtf8(p, n, value.data());
+                         if (!end) {
+                             const QString decoded = DecodeUtf8(p, n);
+                             value = decoded;
+                             return;
+                         }
+                         value.truncate(end - value.constData());
+                     });
+        return;
     }
-    DecodeFields(reinterpret_cast<const char16_t*>(begin), end - begin, S.unicode(), Q.unicode(), Fields,
-                 Count, [](QString& value, const char16_t* p, qsizetype n) {
-                     if (!value.isDetached()) {
-                         value = QString(); // someone holds the old value: leave it to them
-                     }
-                     value.resize(n);
+    const QString text = DecodeUtf8(Line.data(), static_cast<qsizetype>(Line.size()));
+    DecodeFields(reinterpret_cast<const char16_t*>(text.utf16()), text.size(), S.unicode(), Q.unicode(),
+                 Fields, Count, [&](QString& value, const char16_t* p, qsizetype n) {
+                     reserve(value, n);
                      std::memcpy(static_cast<void*>(value.data()), p,
                                  static_cast<size_t>(n) * sizeof(char16_t));
                  });
@@ -273,15 +296,8 @@ void TCsv::LoadUtf16(QStringView Text)
     if (count < 0) {
         RaiseScanError(error, PositionToLineColumn(p, error.Index), FEnclosingChar);
     }
-    const size_t first = FLines.size();
-    try {
-        FLines.resize(first + static_cast<size_t>(count));
-        Utf16Source out(FFieldSeparator, FEnclosingChar);
-        scanner.ParseLines<true>(FEnclosing, out, FLines.data() + first, count);
-    } catch (...) {
-        FLines.resize(first);
-        throw;
-    }
+    Utf16Source out(FFieldSeparator, FEnclosingChar);
+    AppendLines<true>(FLines, scanner, count, FEnclosing, out);
 }
 
 void TCsv::LoadUtf8(const QByteArray& Text)
@@ -327,15 +343,8 @@ void TCsv::LoadUtf8Owned(QByteArray Text)
         position.Step(static_cast<unsigned char>(p[error.Index]) < 0x80 ? p[error.Index] : -1);
         RaiseScanError(error, position, FEnclosingChar);
     }
-    const size_t first = FLines.size();
-    try {
-        FLines.resize(first + static_cast<size_t>(count));
-        Utf8Source out(FFieldSeparator, FEnclosingChar);
-        scanner.ParseLines<false>(FEnclosing, out, FLines.data() + first, count);
-    } catch (...) {
-        FLines.resize(first);
-        throw;
-    }
+    Utf8Source out(FFieldSeparator, FEnclosingChar);
+    AppendLines<false>(FLines, scanner, count, FEnclosing, out);
 }
 
 void TCsv::LoadAnsiString(const QByteArray& Text)
@@ -350,15 +359,8 @@ void TCsv::LoadAnsiString(const QByteArray& Text)
     if (count < 0) {
         RaiseScanError(error, PositionToLineColumn(p, error.Index), FEnclosingChar);
     }
-    const size_t first = FLines.size();
-    try {
-        FLines.resize(first + static_cast<size_t>(count));
-        AnsiSource out(FFieldSeparator, FEnclosingChar);
-        scanner.ParseLines<true>(FEnclosing, out, FLines.data() + first, count);
-    } catch (...) {
-        FLines.resize(first);
-        throw;
-    }
+    AnsiSource out(FFieldSeparator, FEnclosingChar);
+    AppendLines<true>(FLines, scanner, count, FEnclosing, out);
 }
 
 void TCsv::LoadUtf8File(const QString& FileName)
@@ -564,6 +566,11 @@ void TCsv::SetFieldCount(qint32 LineIndex, qint32 Value)
 
 QString TCsv::GetField(qint32 LineIndex, qint32 FieldIndex)
 {
+    // the current line holds exactly its fields
+    if (LineIndex == FCurrentLine && LineIndex >= 0 && FieldIndex >= 0 &&
+        static_cast<size_t>(FieldIndex) < FCurrentFields.size()) {
+        return FCurrentFields[static_cast<size_t>(FieldIndex)];
+    }
     CheckFieldIndex(LineIndex, FieldIndex);
     SelectLine(LineIndex);
     return FCurrentFields[static_cast<size_t>(FieldIndex)];

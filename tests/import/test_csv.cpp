@@ -494,9 +494,15 @@ TEST(CsvWrite, LoadedTextIsWrittenInTheStoredForm)
         {"\"\"\r\n\"\"", true, "\"\"\n\"\""},
     };
     for (const Case& c : cases) {
-        TCsv csv(QLatin1Char(','), c.enclosing, QLatin1Char('"'));
-        csv.LoadString(c.text);
-        EXPECT_EQ(csv.ToUtf8(ceLf).toStdString(), c.written) << c.text;
+        for (const Loader loader : Loaders) {
+            TCsv csv(QLatin1Char(','), c.enclosing, QLatin1Char('"'));
+            Load(csv, loader, c.text);
+            EXPECT_EQ(csv.ToUtf8(ceLf).toStdString(), c.written) << Name(loader) << " of " << c.text;
+            // reading a line and leaving it unchanged keeps its stored form
+            csv.Fields(0, 0);
+            csv.Fields(csv.LineCount() - 1, 0);
+            EXPECT_EQ(csv.ToUtf8(ceLf).toStdString(), c.written) << Name(loader) << " of " << c.text;
+        }
     }
 }
 
@@ -519,12 +525,14 @@ TEST(CsvSettings, ChangingASettingKeepsTheValues)
         {"a\tb,c", [](TCsv& csv) { csv.SetFieldSeparator(QLatin1Char('\t')); }, "\"a\tb\"\tc"},
     };
     for (const Case& c : cases) {
-        TCsv csv(QLatin1Char(','), true, QLatin1Char('"'));
-        csv.LoadString(c.text);
-        const Table before = ReadAll(csv);
-        c.change(csv);
-        EXPECT_EQ(csv.ToUtf8(ceLf).toStdString(), c.written) << c.text;
-        EXPECT_EQ(Show(ReadAll(csv)), Show(before)) << c.text;
+        for (const Loader loader : Loaders) {
+            TCsv csv(QLatin1Char(','), true, QLatin1Char('"'));
+            Load(csv, loader, c.text);
+            const Table before = ReadAll(csv);
+            c.change(csv);
+            EXPECT_EQ(csv.ToUtf8(ceLf).toStdString(), c.written) << Name(loader) << " of " << c.text;
+            EXPECT_EQ(Show(ReadAll(csv)), Show(before)) << Name(loader) << " of " << c.text;
+        }
     }
 }
 
@@ -647,6 +655,12 @@ TEST(CsvEdit, IndexAndValueErrors)
     } cases[] = {
         {"field of line 3", [](TCsv& csv) { csv.Fields(3, 0); }, "Incorrect line index"},
         {"field of line -1", [](TCsv& csv) { csv.Fields(-1, 0); }, "Incorrect line index"},
+        {"field of line -1 when no line is current",
+         [](TCsv& csv) {
+             csv.ToUtf8(ceLf);
+             csv.Fields(-1, 0);
+         },
+         "Incorrect line index"},
         {"field count of line 3", [](TCsv& csv) { csv.FieldCount(3); }, "Incorrect line index"},
         {"field -1", [](TCsv& csv) { csv.Fields(0, -1); }, "Incorrect field index"},
         {"field past the end", [](TCsv& csv) { csv.Fields(0, 2); }, "Incorrect field index"},
