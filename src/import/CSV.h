@@ -2,10 +2,13 @@
 
 // Unit CSV: the reader of delimited text files used by the CSV import.
 //
-// A TCsv holds a text as a table of lines, each line a list of fields. Lines are kept as UTF-8 in
-// their stored form (the fields joined by the separator, a field enclosed only where its value
-// needs it); only the line being read or edited, the current line, is split into UTF-16 values.
-// Reading every field of one line and then of the next therefore decodes each line once.
+// A TCsv holds a text as a table of lines, each line a list of fields. Each line is kept as one
+// UTF-8 string with its number of fields; only the line being read or edited, the current line,
+// is split into UTF-16 values. Reading every field of one line and then of the next therefore
+// decodes each line once. Lines are written out in their stored form: the fields joined by the
+// separator, a field enclosed only where its value needs it (a separator, CR, LF or enclosing
+// character, or with Enclosing a space or tab). A UTF-8 text with an ASCII separator and
+// enclosing character is kept as it stands until then.
 //
 // The reader is not thread-safe, not even for reading: reading a field makes its line current.
 
@@ -37,7 +40,7 @@ enum TCsvEndOfLine
 
 struct TCsvLine
 {
-    std::string Line; // the stored form in UTF-8, without a line break; empty while current
+    std::string Line; // UTF-8, without a line break; empty while the line is current
     qint32 FieldCount = 0;
 };
 

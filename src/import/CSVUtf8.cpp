@@ -147,8 +147,8 @@ bool IsValidUtf8(const char* p, qsizetype n)
 
 QByteArray ReplaceInvalidUtf8(const char* p, qsizetype n)
 {
-    // The text is taken in pieces that end just after an ASCII byte: no sequence spans two pieces,
-    // and the decoder starts each piece as it would in the whole text. Valid pieces are copied.
+    // The text is taken in chunks that end just after an ASCII byte: no sequence spans two chunks,
+    // and the decoder starts each chunk as it would in the whole text. Valid chunks are copied.
     QByteArray result;
     result.reserve(n + n / 8);
     qsizetype begin = 0;
@@ -163,8 +163,8 @@ QByteArray ReplaceInvalidUtf8(const char* p, qsizetype n)
         } else {
             result.append(p + begin, invalid);
             // from the fault on, through the decoder and back
-            const QString piece = DecodeUtf8(p + begin + invalid, end - begin - invalid);
-            result.append(QStringView(piece).toUtf8());
+            const QString chunk = DecodeUtf8(p + begin + invalid, end - begin - invalid);
+            result.append(QStringView(chunk).toUtf8());
         }
         begin = end;
     }
