@@ -101,6 +101,13 @@ Tdbform::Tdbform(QObject* parent) : QObject(parent)
     SaveDialog1 = new ui::FileDialog(ui::FileDialog::Mode::Save, this);
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
 
+    frxJPEGExport1 = new report::JpegExport(this);
+    frxJPEGExport1->setObjectName(QStringLiteral("frxJPEGExport1"));
+    frxJPEGExport1->useFileCache = true;
+    frxJPEGExport1->showProgress = true;
+    frxJPEGExport1->overwritePrompt = false;
+    frxJPEGExport1->dataOnly = false;
+
     UvozDB = new db::Connection(this);
     UvozDB->setObjectName(QStringLiteral("UvozDB"));
     UvozDB->setServer(QStringLiteral("localhost"));

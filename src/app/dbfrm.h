@@ -3,6 +3,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
+#include "platform/report/ExportFilter.h"
 #include "platform/ui/FileDialog.h"
 
 #include <QObject>
@@ -55,6 +56,8 @@ public:
 
     ui::FileDialog* OpenDialog1;
     ui::FileDialog* SaveDialog1;
+
+    report::JpegExport* frxJPEGExport1;
 
     db::Connection* UvozDB;
     db::Query* UvozTBL;
