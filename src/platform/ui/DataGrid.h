@@ -50,7 +50,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void keyboardSearch(const QString& search) override;
 
@@ -63,7 +62,8 @@ private:
     DataSetModel* m_model;
     QString m_search;
     QElapsedTimer m_lastKey;
-    bool m_moving = false; // the grid itself moves the focused row
+    bool m_moving = false;    // the grid itself moves the focused row
+    bool m_searching = false; // the search moves the focused row
 };
 
 } // namespace ui

@@ -1,73 +1,303 @@
 #include "DataSetModel.h"
 
+#include <algorithm>
+
 namespace ui {
 
+namespace {
+// Counts a structural change of the model while it is passed on to the views.
+struct Changing
+{
+    explicit Changing(int& counter) : m_counter(counter) { ++m_counter; }
+    ~Changing() { --m_counter; }
+    int& m_counter;
+};
+} // namespace
+
 DataSetModel::DataSetModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+db::DataSet* DataSetModel::dataSet() const
+{
+    return m_dataSet;
+}
+
 void DataSetModel::setDataSource(db::DataSource* source)
 {
     m_source = source;
+    connectDataSet();
+    onReset();
 }
-db::DataSet* DataSetModel::dataSet() const
+
+void DataSetModel::connectDataSet()
 {
-    return m_source ? m_source->dataSet() : nullptr;
+    for (const auto& c : m_connections)
+        disconnect(c);
+    m_connections.clear();
+    m_dataSet = m_source ? m_source->dataSet() : nullptr;
+    if (!m_dataSet)
+        return;
+    db::DataSet* ds = m_dataSet;
+    m_connections = {
+        connect(ds, &db::DataSet::dataReset, this, &DataSetModel::onReset),
+        connect(ds, &db::DataSet::rowInserted, this, &DataSetModel::onInserted),
+        connect(ds, &db::DataSet::rowRemoved, this, &DataSetModel::onRemoved),
+        connect(ds, &db::DataSet::rowChanged, this, &DataSetModel::onChanged),
+    };
 }
+
 void DataSetModel::setColumns(std::vector<GridColumn> columns)
 {
+    beginResetModel();
     m_columns = std::move(columns);
+    resolveFields();
+    endResetModel();
 }
-int DataSetModel::columnOfField(const QString&) const
-{
-    return -1;
-}
-int DataSetModel::fieldIndex(int) const
-{
-    return -1;
-}
+
 void DataSetModel::setPreviewField(const QString& fieldName, bool multiLine)
 {
+    beginResetModel();
     m_previewField = fieldName;
     m_previewMultiLine = multiLine;
+    resolveFields();
+    endResetModel();
 }
-QString DataSetModel::previewText(int) const
+
+void DataSetModel::resolveFields()
 {
-    return {};
+    m_fieldIndexes.assign(m_columns.size(), -1);
+    m_previewIndex = -1;
+    if (!m_dataSet || !m_dataSet->active())
+        return;
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        if (const db::Field* f = m_dataSet->findField(m_columns[i].fieldName))
+            m_fieldIndexes[i] = f->index();
+    if (!m_previewField.isEmpty())
+        if (const db::Field* f = m_dataSet->findField(m_previewField))
+            m_previewIndex = f->index();
 }
-int DataSetModel::dataSetRow(int) const
+
+int DataSetModel::columnOfField(const QString& fieldName) const
 {
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
     return -1;
 }
-int DataSetModel::viewRow(int) const
+
+int DataSetModel::fieldIndex(int column) const
 {
+    return column >= 0 && column < static_cast<int>(m_fieldIndexes.size()) ? m_fieldIndexes[column] : -1;
+}
+
+// --- view order ------------------------------------------------------------------------------------
+
+void DataSetModel::buildOrder()
+{
+    m_order.clear();
+    m_position.clear();
+    const int field = fieldIndex(m_sortColumn);
+    if (field < 0 || !m_dataSet || m_rows == 0)
+        return;
+    m_order = m_dataSet->sortedOrder(field, m_sortOrder);
+    m_position.assign(m_order.size(), 0);
+    for (size_t v = 0; v < m_order.size(); ++v)
+        m_position[m_order[v]] = static_cast<int>(v);
+}
+
+int DataSetModel::dataSetRow(int viewRow) const
+{
+    if (viewRow < 0 || viewRow >= m_rows)
+        return -1;
+    return m_order.empty() ? viewRow : m_order[viewRow];
+}
+
+int DataSetModel::viewRow(int dataSetRow) const
+{
+    if (dataSetRow < 0 || dataSetRow >= m_rows)
+        return -1;
+    return m_position.empty() ? dataSetRow : m_position[dataSetRow];
+}
+
+void DataSetModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= columnCount())
+        column = -1;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> rowsBefore;
+    rowsBefore.reserve(before.size());
+    for (const QModelIndex& i : before)
+        rowsBefore.push_back(dataSetRow(i.row()));
+    m_sortColumn = column;
+    m_sortOrder = order;
+    buildOrder();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i)
+        after << index(viewRow(rowsBefore[i]), before[i].column());
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+// --- following the dataset ------------------------------------------------------------------------
+
+void DataSetModel::onReset()
+{
+    Changing changing(m_changing);
+    beginResetModel();
+    m_rows = m_dataSet && m_dataSet->active() ? m_dataSet->recordCount() : 0;
+    resolveFields();
+    buildOrder();
+    endResetModel();
+}
+
+void DataSetModel::onInserted(int row)
+{
+    Changing changing(m_changing);
+    // A new row shows where the dataset put it: before the row that had its index, or last.
+    int at = row;
+    if (!m_order.empty())
+        at = row < m_rows ? m_position[row] : m_rows;
+    beginInsertRows({}, at, at);
+    ++m_rows;
+    if (!m_order.empty()) {
+        for (int& r : m_order)
+            if (r >= row)
+                ++r;
+        m_order.insert(m_order.begin() + at, row);
+        m_position.assign(m_order.size(), 0);
+        for (size_t v = 0; v < m_order.size(); ++v)
+            m_position[m_order[v]] = static_cast<int>(v);
+    }
+    endInsertRows();
+}
+
+void DataSetModel::onRemoved(int row)
+{
+    if (row < 0 || row >= m_rows)
+        return;
+    Changing changing(m_changing);
+    const int at = viewRow(row);
+    beginRemoveRows({}, at, at);
+    --m_rows;
+    if (!m_order.empty()) {
+        m_order.erase(m_order.begin() + at);
+        for (int& r : m_order)
+            if (r > row)
+                --r;
+        m_position.assign(m_order.size(), 0);
+        for (size_t v = 0; v < m_order.size(); ++v)
+            m_position[m_order[v]] = static_cast<int>(v);
+    }
+    endRemoveRows();
+}
+
+void DataSetModel::onChanged(int row)
+{
+    const int at = viewRow(row);
+    if (at < 0 || m_columns.empty())
+        return;
+    emit dataChanged(index(at, 0), index(at, columnCount() - 1));
+    if (m_previewIndex >= 0)
+        emit headerDataChanged(Qt::Vertical, at, at); // the row's height may change with its preview
+}
+
+// --- values ----------------------------------------------------------------------------------------
+
+QString DataSetModel::textAt(int dataSetRow, int fieldIndex) const
+{
+    if (!m_dataSet || fieldIndex < 0 || dataSetRow < 0)
+        return QString();
+    return db::Field::toText(m_dataSet->valueAt(dataSetRow, fieldIndex),
+                             m_dataSet->field(fieldIndex).dataType());
+}
+
+QString DataSetModel::displayText(int viewRow, int column) const
+{
+    return textAt(dataSetRow(viewRow), fieldIndex(column));
+}
+
+QString DataSetModel::previewText(int viewRow) const
+{
+    return textAt(dataSetRow(viewRow), m_previewIndex);
+}
+
+int DataSetModel::findPrefix(int column, const QString& text, int fromViewRow) const
+{
+    const int field = fieldIndex(column);
+    if (field < 0 || text.isEmpty())
+        return -1;
+    const db::FieldType type = m_dataSet->field(field).dataType();
+    for (int v = std::max(fromViewRow, 0); v < m_rows; ++v) {
+        const QVariant value = m_dataSet->valueAt(dataSetRow(v), field);
+        if (value.isNull())
+            continue;
+        const QString shown = type == db::FieldType::String || type == db::FieldType::Memo
+                                  ? value.toString()
+                                  : db::Field::toText(value, type);
+        if (shown.startsWith(text, Qt::CaseInsensitive))
+            return v;
+    }
     return -1;
 }
-void DataSetModel::sort(int, Qt::SortOrder) {}
-QString DataSetModel::displayText(int, int) const
+
+int DataSetModel::rowCount(const QModelIndex& parent) const
 {
-    return {};
+    return parent.isValid() ? 0 : m_rows;
 }
-int DataSetModel::findPrefix(int, const QString&, int) const
+
+int DataSetModel::columnCount(const QModelIndex& parent) const
 {
-    return -1;
+    return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
 }
-int DataSetModel::rowCount(const QModelIndex&) const
+
+QVariant DataSetModel::data(const QModelIndex& index, int role) const
 {
-    return 0;
+    if (!index.isValid() || index.row() >= m_rows || index.column() >= columnCount())
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+        return displayText(index.row(), index.column());
+    case PreviewRole:
+        return m_previewIndex >= 0 ? QVariant(previewText(index.row())) : QVariant();
+    case PreviewLinesRole: {
+        if (m_previewIndex < 0)
+            return 0;
+        return m_previewMultiLine ? static_cast<int>(previewText(index.row()).count(QLatin1Char('\n'))) + 1
+                                  : 1;
+    }
+    case MultiLineRole:
+        return m_columns[index.column()].multiLine;
+    case Qt::TextAlignmentRole: {
+        const int field = fieldIndex(index.column());
+        if (field >= 0 && m_dataSet->field(field).isNumeric())
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignTop);
+        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignTop);
+    }
+    default:
+        return QVariant();
+    }
 }
-int DataSetModel::columnCount(const QModelIndex&) const
+
+QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    return 0;
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+        return QVariant();
+    if (role == Qt::DisplayRole) {
+        const GridColumn& c = m_columns[section];
+        if (!c.caption.isEmpty())
+            return c.caption;
+        const int field = fieldIndex(section);
+        return field >= 0 ? m_dataSet->field(field).displayLabel() : c.fieldName;
+    }
+    return QVariant();
 }
-QVariant DataSetModel::data(const QModelIndex&, int) const
+
+Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
 {
-    return {};
-}
-QVariant DataSetModel::headerData(int, Qt::Orientation, int) const
-{
-    return {};
-}
-Qt::ItemFlags DataSetModel::flags(const QModelIndex&) const
-{
-    return {};
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
 } // namespace ui

@@ -12,6 +12,13 @@ namespace ui {
 // One column of a grid over a dataset.
 struct GridColumn
 {
+    GridColumn(QString field, QString caption = QString(), int width = 0, bool visible = true,
+               bool multiLine = false)
+        : fieldName(std::move(field)), caption(std::move(caption)), width(width), visible(visible),
+          multiLine(multiLine)
+    {
+    }
+
     QString fieldName;
     QString caption;        // empty: the field's display label
     int width = 0;          // in pixels; 0 takes the grid's default width

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <vector>
 
 class QToolButton;
 
@@ -29,12 +30,19 @@ public:
 
     // The text the editor stands for (with an edit mask: see DBMaskEdit).
     virtual QString valueText() const { return text(); }
+    // Shows a text set in code: the typing rules leave it as it is.
+    void showText(const QString& text);
+
+protected:
+    bool event(QEvent* event) override;
 
 private:
     class Rules;
     Rules* m_rules;
+    QString m_before; // the text before the change being checked
     int m_maxLength = 0;
     bool m_upperCase = false;
+    int m_inEvent = 0; // the user acts through events; text set in code arrives outside them
     friend class Rules;
 };
 
@@ -69,13 +77,18 @@ public:
     QString editMask() const { return m_editMask; }
     // The text stored: with an edit mask, the filled positions and the literals between them.
     QString valueText() const override;
-    // Translates an edit mask into Qt's input-mask notation.
-    static QString toInputMask(const QString& editMask, bool upperCase);
+    // Translates an edit mask into Qt's input-mask notation; literals (if given) gets, for each
+    // position of the shown text, whether it is a literal.
+    static QString toInputMask(const QString& editMask, bool upperCase,
+                               std::vector<bool>* literals = nullptr);
+
+    void setUpperCase(bool on);
 
 private:
     void applyMask();
     FieldLink m_link;
     QString m_editMask;
+    std::vector<bool> m_literals;
 };
 
 // A text editor with an ellipsis button at its right end; the button emits buttonClicked().

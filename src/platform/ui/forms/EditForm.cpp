@@ -1,6 +1,9 @@
 #include "EditForm.h"
 
+#include "app/dbfrm.h"
+#include "app/opozorilo.h"
 #include "platform/db/DataSet.h"
+#include "platform/ui/Editors.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -8,37 +11,161 @@
 
 namespace ui {
 
-EditForm::EditForm(db::DataSource* source, QWidget* parent) : QDialog(parent), m_source(source)
+namespace {
+constexpr int margin = 8;
+constexpr int gap = 6;    // between a label and its editor, and between the items of a row
+constexpr int rowGap = 4; // between rows
+constexpr int buttonWidth = 75;
+constexpr int buttonHeight = 25;
+} // namespace
+
+EditForm::EditForm(db::DataSource* source, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_source(source)
 {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setSizeGripEnabled(false);
+
     Bevel1 = new QFrame(this);
-    cxButton2 = new QPushButton(this);
-    cxButton1 = new QPushButton(this);
+    Bevel1->setObjectName(QStringLiteral("Bevel1"));
+    Bevel1->setFrameShape(QFrame::HLine);
+    Bevel1->setFrameShadow(QFrame::Sunken);
+    cxButton2 = new QPushButton(QStringLiteral("Potrdi"), this);
+    cxButton2->setObjectName(QStringLiteral("cxButton2"));
+    cxButton1 = new QPushButton(QStringLiteral("Prekliči"), this);
+    cxButton1->setObjectName(QStringLiteral("cxButton1"));
+    for (QPushButton* b : {cxButton2, cxButton1})
+        b->setAutoDefault(false);
+    connect(cxButton2, &QPushButton::clicked, this, &EditForm::cxButton2Click);
+    connect(cxButton1, &QPushButton::clicked, this, &EditForm::cxButton1Click);
+    setClientSize(400, 100);
 }
+
 EditForm::~EditForm()
 {
     m_variable.reset();
 }
+
 db::DataSet* EditForm::dataSet() const
 {
     return m_source ? m_source->dataSet() : nullptr;
 }
-void EditForm::cxButton2Click() {}
-void EditForm::cxButton1Click() {}
+
+// --- commands --------------------------------------------------------------------------------------
+
+void EditForm::cxButton2Click()
+{
+    for (QWidget* editor : m_required) {
+        if (editorText(editor).isEmpty()) {
+            SOpozorilo->print(false, QStringLiteral("Niste vpisali dovolj podatkov!"));
+            editor->setFocus();
+            return;
+        }
+    }
+    if (db::DataSet* ds = dataSet())
+        ds->post(); // a database error ends the command here, the row still being edited
+    dbform->Server->commitRetaining();
+    leave(Accepted);
+}
+
+void EditForm::cxButton1Click()
+{
+    if (db::DataSet* ds = dataSet())
+        ds->cancel();
+    dbform->Server->rollbackRetaining();
+    leave(Rejected);
+}
+
+void EditForm::leave(int result)
+{
+    m_leaving = true;
+    FormClose();
+    done(result);
+}
+
+void EditForm::reject()
+{
+    // Escape and closing from outside do not leave the form: only its buttons end the editing.
+    if (m_leaving)
+        QDialog::reject();
+}
+
+// --- layout ----------------------------------------------------------------------------------------
+
 void EditForm::setClientSize(int width, int height)
 {
     setFixedSize(width, height);
+    placeButtons();
+    layoutRows();
 }
-std::vector<QLabel*> EditForm::addRow(std::initializer_list<RowItem>)
+
+void EditForm::placeButtons()
 {
-    return {};
+    const int buttonsTop = height() - margin / 2 - buttonHeight;
+    Bevel1->setGeometry(margin / 2, buttonsTop - 6, width() - margin, 3);
+    cxButton1->setGeometry(width() - margin - buttonWidth, buttonsTop, buttonWidth, buttonHeight);
+    cxButton2->setGeometry(cxButton1->x() - 2 - buttonWidth, buttonsTop, buttonWidth, buttonHeight);
 }
+
+std::vector<QLabel*> EditForm::addRow(std::initializer_list<RowItem> items)
+{
+    Row row;
+    for (const RowItem& item : items) {
+        QLabel* label = nullptr;
+        if (!item.label.isEmpty()) {
+            label = new QLabel(item.label, this);
+            label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            label->setBuddy(item.editor);
+        }
+        row.labels.push_back(label);
+        row.items.push_back(item);
+        if (item.editor->parentWidget() != this)
+            item.editor->setParent(this);
+    }
+    m_rows.push_back(std::move(row));
+    layoutRows();
+    std::vector<QLabel*> labels;
+    for (QLabel* l : m_rows.back().labels)
+        if (l)
+            labels.push_back(l);
+    return labels;
+}
+
+void EditForm::layoutRows()
+{
+    // the first labels of all rows share one column
+    int labelColumn = 0;
+    for (const Row& row : m_rows)
+        if (!row.labels.empty() && row.labels.front())
+            labelColumn = std::max(labelColumn, row.labels.front()->sizeHint().width());
+    const int right = width() - margin;
+    int y = margin;
+    for (Row& row : m_rows) {
+        int height = 0;
+        for (const RowItem& item : row.items)
+            height = std::max(height, item.editor->height() > 0 && item.editor->testAttribute(Qt::WA_Resized)
+                                          ? item.editor->height()
+                                          : item.editor->sizeHint().height());
+        int x = margin;
+        for (size_t i = 0; i < row.items.size(); ++i) {
+            QLabel* label = row.labels[i];
+            const int labelWidth = i == 0 ? labelColumn : (label ? label->sizeHint().width() : 0);
+            if (label)
+                label->setGeometry(x, y, labelWidth, std::min(height, label->sizeHint().height() + 4));
+            if (labelWidth > 0)
+                x += labelWidth + gap;
+            const RowItem& item = row.items[i];
+            const int width = item.width > 0 ? item.width : std::max(right - x, 10);
+            item.editor->setGeometry(x, y, width, height);
+            x += width + gap;
+        }
+        y += height + rowGap;
+    }
+}
+
 void EditForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    centreOnScreen(this);
 }
-void EditForm::reject() {}
-void EditForm::layoutRows() {}
-void EditForm::placeButtons() {}
-void EditForm::leave(int) {}
 
 } // namespace ui

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FormVariable.h"
+#include "FormSupport.h"
 
 #include <QDialog>
 #include <QString>

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace ui {
 
 // Clears a form's global variable when the form is released, if it still names that form.
@@ -26,5 +28,8 @@ public:
 private:
     std::function<void()> m_reset;
 };
+
+// Moves a window to the centre of its screen.
+void centreOnScreen(QWidget* window);
 
 } // namespace ui

@@ -1,50 +1,195 @@
 #include "ListForm.h"
 
+#include "app/opozorilo.h"
+#include "common/picklists.h"
+#include "platform/ui/DataSetUse.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
 
 namespace ui {
 
-ListForm::ListForm(QWidget* parent) : QDialog(parent)
+namespace {
+constexpr int clientWidth = 900;
+constexpr int clientHeight = 500;
+constexpr int gridWidth = 813;
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, int y)
 {
-    cxGrid1 = new QWidget(this);
-    cxGrid1DBTableView1 = new DataGrid(cxGrid1);
-    cxButton1 = new QPushButton(this);
-    cxButton2 = new QPushButton(this);
-    cxButton3 = new QPushButton(this);
-    cxButton4 = new QPushButton(this);
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(gridWidth + 6, y, clientWidth - gridWidth - 12, 25);
+    button->setAutoDefault(false);
+    return button;
 }
+} // namespace
+
+void centreOnScreen(QWidget* window)
+{
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}
+
+ListForm::ListForm(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(clientWidth, clientHeight);
+    setSizeGripEnabled(false);
+
+    cxGrid1 = new QWidget(this);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    cxGrid1->setGeometry(0, 0, gridWidth, clientHeight);
+    auto* gridLayout = new QVBoxLayout(cxGrid1);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    cxGrid1DBTableView1 = new DataGrid(cxGrid1);
+    cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
+    gridLayout->addWidget(cxGrid1DBTableView1);
+
+    cxButton1 = makeButton(this, "cxButton1", QStringLiteral("Dodaj"), 8);
+    cxButton2 = makeButton(this, "cxButton2", QStringLiteral("Popravi"), 39);
+    cxButton3 = makeButton(this, "cxButton3", QStringLiteral("Briši"), 70);
+    cxButton4 = makeButton(this, "cxButton4", QStringLiteral("Zapri"), clientHeight - 33);
+
+    connect(cxButton1, &QPushButton::clicked, this, &ListForm::cxButton1Click);
+    connect(cxButton2, &QPushButton::clicked, this, &ListForm::cxButton2Click);
+    connect(cxButton3, &QPushButton::clicked, this, &ListForm::cxButton3Click);
+    connect(cxButton4, &QPushButton::clicked, this, &ListForm::cxButton4Click);
+    connect(cxGrid1DBTableView1, &DataGrid::cellDoubleClicked, this,
+            &ListForm::cxGrid1DBTableView1CellDblClick);
+    cxGrid1DBTableView1->setFocus();
+}
+
 ListForm::~ListForm()
 {
+    // a form deleted without closing still gives its datasets back
+    for (auto it = m_used.rbegin(); it != m_used.rend(); ++it)
+        DataSetUse::release(*it);
+    m_used.clear();
     m_variable.reset();
 }
+
 db::DataSet* ListForm::dataSet() const
 {
     return m_source ? m_source->dataSet() : nullptr;
 }
-void ListForm::cxButton1Click() {}
-void ListForm::cxButton2Click() {}
-void ListForm::cxButton3Click() {}
-void ListForm::cxButton4Click() {}
-void ListForm::cxGrid1DBTableView1CellDblClick() {}
+
 void ListForm::setRegister(db::DataSource* source, std::vector<GridColumn> columns)
 {
     m_source = source;
+    cxGrid1DBTableView1->setDataSource(source);
     cxGrid1DBTableView1->setColumns(std::move(columns));
+    useDataSet(dataSet());
 }
+
 void ListForm::useDataSet(db::DataSet* dataSet)
 {
+    if (!dataSet)
+        return;
+    DataSetUse::acquire(dataSet);
     m_used.push_back(dataSet);
 }
+
+// --- commands --------------------------------------------------------------------------------------
+
+void ListForm::cxButton1Click()
+{
+    db::DataSet* ds = dataSet();
+    if (!ds)
+        return;
+    ds->append();
+    if (QDialog* form = createEditForm())
+        form->exec();
+}
+
+void ListForm::cxButton2Click()
+{
+    db::DataSet* ds = dataSet();
+    if (!ds || ds->isEmpty())
+        return;
+    ds->edit();
+    if (QDialog* form = createEditForm())
+        form->exec();
+}
+
+void ListForm::cxButton3Click()
+{
+    db::DataSet* ds = dataSet();
+    if (!ds || ds->isEmpty())
+        return;
+    if (SOpozorilo->print(true, QStringLiteral("Ali želite izbrisati postavko?")))
+        ds->remove();
+}
+
+void ListForm::cxButton4Click()
+{
+    close();
+}
+
+void ListForm::cxGrid1DBTableView1CellDblClick()
+{
+    db::DataSet* ds = dataSet();
+    if (!ds || ds->isEmpty())
+        return;
+    if (!pickerMode()) {
+        cxButton2Click();
+        return;
+    }
+    if (!PickValues)
+        return;
+    PickValues->clear();
+    for (const QString& name : m_request)
+        *PickValues << ds->fieldByName(name).asString();
+    m_picked = true;
+    close();
+}
+
+// --- showing and closing ---------------------------------------------------------------------------
+
 void ListForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    centreOnScreen(this);
+    if (pickerMode() && PickFields)
+        m_request = *PickFields; // the request of this form's opener
+    FormShow();
 }
+
 void ListForm::keyPressEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        cxButton4->click();
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
+
 void ListForm::done(int result)
 {
+    if (!m_closed) {
+        m_closed = true;
+        if (pickerMode() && m_shown) {
+            // Put the opener's request back, and answer nothing unless this form picked.
+            if (PickFields)
+                *PickFields = m_request;
+            if (PickValues && !m_picked)
+                PickValues->clear();
+        }
+        FormClose();
+        for (auto it = m_used.rbegin(); it != m_used.rend(); ++it)
+            DataSetUse::release(*it);
+        m_used.clear();
+    }
     QDialog::done(result);
 }
 

@@ -1,0 +1,360 @@
+// The grid over a dataset: the model follows the dataset's rows and cursor, sorting, selection,
+// incremental search, the empty text and double-clicks, driven with the mouse and the keyboard.
+
+#include "TestDatabase.h"
+#include "app/dbfrm.h"
+#include "platform/db/MemTable.h"
+#include "platform/ui/DataGrid.h"
+
+#include <QHeaderView>
+#include <QImage>
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+static void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+// A double-click as the mouse gives it: press, release, double-click, release.
+static void doubleClick(QWidget* widget, QPoint pos)
+{
+    QTest::mousePress(widget, Qt::LeftButton, {}, pos);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, pos);
+    QTest::mouseDClick(widget, Qt::LeftButton, {}, pos);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, pos);
+}
+
+namespace {
+
+// A small register in memory: ID, NAZIV, KRAJ and a note.
+class GridTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        table.setObjectName("Tabela");
+        table.addFieldDef("ID", db::FieldType::Integer);
+        table.addFieldDef("NAZIV", db::FieldType::String, 40);
+        table.addFieldDef("KRAJ", db::FieldType::String, 40);
+        table.addFieldDef("OPOMBA", db::FieldType::String, 200);
+        table.open();
+        const char* rows[][3] = {{"Cvetka", "Maribor", ""},
+                                 {"ana", "Ljubljana", "prva"},
+                                 {"Boris", "Celje", ""},
+                                 {"Anton", "Koper", ""},
+                                 {"Čebelar", "Kranj", "zadnja"}};
+        int id = 1;
+        for (const auto& r : rows)
+            add(id++, r[0], r[1], r[2]);
+        table.first();
+        grid = std::make_unique<ui::DataGrid>();
+        grid->setObjectName("cxGrid1DBTableView1");
+        grid->resize(600, 300);
+        grid->setDataSource(&source);
+        grid->setColumns({{"ID", "", 40}, {"NAZIV", "Naziv", 200}, {"KRAJ", "Kraj", 100}});
+        grid->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+    }
+
+    void add(int id, const QString& naziv, const QString& kraj, const QString& opomba = QString())
+    {
+        table.append();
+        table.fieldByName("ID").setValue(id);
+        table.fieldByName("NAZIV").setValue(naziv);
+        table.fieldByName("KRAJ").setValue(kraj);
+        if (!opomba.isEmpty())
+            table.fieldByName("OPOMBA").setValue(opomba);
+        table.post();
+    }
+
+    // The shown texts of a column, top to bottom.
+    QStringList column(int c)
+    {
+        QStringList texts;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            texts << grid->model()->index(r, c).data().toString();
+        return texts;
+    }
+    QString current() { return table.fieldByName("NAZIV").asString(); }
+    QPoint cellCentre(int row, int column)
+    {
+        return grid->visualRect(grid->model()->index(row, column)).center();
+    }
+    void click(int row, int column, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, cellCentre(row, column));
+    }
+    // Typed characters as the keyboard sends them (letters beyond ASCII included).
+    void type(const QString& text)
+    {
+        for (const QChar ch : text) {
+            const int key = ch.toUpper().unicode();
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(grid.get(), &press);
+            QApplication::sendEvent(grid.get(), &release);
+        }
+    }
+
+    db::MemTable table;
+    db::DataSource source{&table};
+    std::unique_ptr<ui::DataGrid> grid;
+};
+
+TEST_F(GridTest, ColumnsHaveCaptionsNamesWidthsAndFillTheGrid)
+{
+    EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), "ID"); // the field's own label
+    EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), "Naziv");
+    EXPECT_EQ(grid->columnByName("cxGrid1DBTableView1KRAJ"), 2);
+    EXPECT_EQ(column(1), QStringList({"Cvetka", "ana", "Boris", "Anton", "Čebelar"}));
+    const int total = grid->columnWidth(0) + grid->columnWidth(1) + grid->columnWidth(2);
+    EXPECT_EQ(total, grid->viewport()->width());
+    EXPECT_NEAR(grid->columnWidth(1), 2 * grid->columnWidth(2), 4); // in the proportion of the widths
+    EXPECT_TRUE(grid->verticalHeader()->isVisible());               // the row indicator
+
+    grid->setColumns({{"ID", "", 40, false}, {"NAZIV", "Naziv", 100}, {"KRAJ", "Kraj", 100}});
+    EXPECT_TRUE(grid->isColumnHidden(0));
+    EXPECT_EQ(grid->columnWidth(1) + grid->columnWidth(2), grid->viewport()->width());
+}
+
+TEST_F(GridTest, FocusedRowAndTheDatasetCursorFollowEachOther)
+{
+    table.setRecNo(3);
+    EXPECT_EQ(grid->currentIndex().row(), 3);
+    click(1, 1);
+    EXPECT_EQ(table.recNo(), 1);
+    EXPECT_EQ(current(), "ana");
+    QTest::keyClick(grid.get(), Qt::Key_Down);
+    EXPECT_EQ(current(), "Boris");
+    QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(current(), "Čebelar");
+}
+
+TEST_F(GridTest, FollowsInsertsDeletesEditsAndCancels)
+{
+    table.setRecNo(2);
+    table.append();
+    EXPECT_EQ(grid->model()->rowCount(), 6); // the new row shows at once, focused
+    EXPECT_EQ(grid->currentIndex().row(), 5);
+    table.fieldByName("NAZIV").setValue("Novi");
+    EXPECT_EQ(column(1).last(), "Novi");
+    table.cancel();
+    EXPECT_EQ(grid->model()->rowCount(), 5);
+
+    click(1, 1);
+    table.edit();
+    table.fieldByName("NAZIV").setValue("Ana Marija");
+    table.post();
+    EXPECT_EQ(column(1)[1], "Ana Marija");
+
+    table.remove();
+    EXPECT_EQ(column(1), QStringList({"Cvetka", "Boris", "Anton", "Čebelar"}));
+    EXPECT_EQ(grid->currentIndex().row(), table.recNo());
+
+    table.close();
+    EXPECT_EQ(grid->model()->rowCount(), 0);
+    table.open();
+    EXPECT_EQ(grid->model()->rowCount(), 0);
+}
+
+TEST_F(GridTest, SortsByAColumnBothWaysAndKeepsTheFocusedRecord)
+{
+    click(3, 1); // Anton
+    grid->sortBy("NAZIV", Qt::AscendingOrder);
+    EXPECT_EQ(column(1), QStringList({"ana", "Anton", "Boris", "Cvetka", "Čebelar"}));
+    EXPECT_EQ(current(), "Anton");
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+
+    // clicking a header sorts by it; clicking again turns the order round
+    const QHeaderView* header = grid->horizontalHeader();
+    const QPoint kraj(header->sectionViewportPosition(2) + 5, header->height() / 2);
+    QTest::mouseClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {}, kraj);
+    const QStringList ascending = column(2);
+    QTest::mouseClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {}, kraj);
+    QStringList descending = column(2);
+    std::reverse(descending.begin(), descending.end());
+    EXPECT_EQ(ascending, descending);
+    EXPECT_EQ(ascending, QStringList({"Celje", "Koper", "Kranj", "Ljubljana", "Maribor"}));
+
+    // a sorted grid maps its rows to the dataset's: clicking moves the cursor to the shown row
+    click(0, 1);
+    EXPECT_EQ(current(), "Cvetka"); // Maribor first, descending
+    // rows inserted and removed keep the mapping straight
+    table.append();
+    table.fieldByName("NAZIV").setValue("Zadnji");
+    table.post();
+    EXPECT_EQ(grid->model()->index(grid->currentIndex().row(), 1).data().toString(), "Zadnji");
+    click(2, 1);
+    const QString removed = current();
+    table.remove();
+    EXPECT_FALSE(column(1).contains(removed));
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        EXPECT_EQ(grid->dataModel()->viewRow(grid->dataModel()->dataSetRow(r)), r);
+
+    grid->sortBy(QString(), Qt::AscendingOrder); // the dataset's own order again
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        EXPECT_EQ(grid->dataModel()->dataSetRow(r), r);
+}
+
+TEST_F(GridTest, SelectsSeveralRowsAndGivesTheirValuesInGridOrder)
+{
+    grid->sortBy("NAZIV", Qt::DescendingOrder);
+    click(0, 1);
+    click(2, 1, Qt::ControlModifier);
+    click(4, 1, Qt::ControlModifier);
+    EXPECT_EQ(grid->selectedValues("NAZIV"), QVariantList({"Čebelar", "Boris", "ana"}));
+    EXPECT_EQ(grid->selectedValues("ID"), QVariantList({5, 3, 2}));
+    EXPECT_EQ(current(), "ana"); // the focused row is the last one clicked
+    click(1, 1);
+    click(3, 1, Qt::ShiftModifier);
+    EXPECT_EQ(grid->selectedValues("ID"), QVariantList({1, 3, 4}));
+    EXPECT_THROW(grid->selectedValues("NI_POLJA"), std::exception);
+}
+
+TEST_F(GridTest, IncrementalSearchFindsTheFirstRowStartingWithTheTypedText)
+{
+    struct Case
+    {
+        const char* keys; // typed into the focused column NAZIV; '<' is Backspace
+        const char* found;
+        const char* searchText;
+    };
+    const Case cases[] = {
+        {"a", "ana", "a"},        // case ignored, the first row in grid order
+        {"ant", "Anton", "ant"},  // a longer text moves on
+        {"antx", "Anton", "ant"}, // a character that matches nothing is not taken
+        {"ant<", "ana", "an"},    // Backspace takes the last character back
+        {"ant<<<", "ana", ""},    // down to nothing: the row stays
+        {"č", "Čebelar", "č"},    // letters beyond ASCII, in small letters
+        {"b", "Boris", "b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        click(2, 1);
+        click(0, 1); // a move: every case starts a new search
+        for (const QChar key : QString::fromUtf8(c.keys)) {
+            if (key == u'<')
+                QTest::keyClick(grid.get(), Qt::Key_Backspace);
+            else
+                type(QString(key));
+        }
+        EXPECT_EQ(current(), c.found);
+        EXPECT_EQ(grid->searchText(), c.searchText);
+    }
+    // a pause starts a new search, and so does a move
+    type("b");
+    EXPECT_EQ(current(), "Boris");
+    QTest::qWait(ui::DataGrid::searchPauseMs + 50);
+    type("a");
+    EXPECT_EQ(current(), "ana");
+    QTest::keyClick(grid.get(), Qt::Key_Down);
+    EXPECT_EQ(grid->searchText(), "");
+    // the focused column is searched
+    click(0, 2);
+    type("k");
+    EXPECT_EQ(table.fieldByName("KRAJ").asString(), "Koper");
+}
+
+TEST_F(GridTest, DoubleClickSignalsOnDataCellsOnly)
+{
+    QSignalSpy spy(grid.get(), &ui::DataGrid::cellDoubleClicked);
+    doubleClick(grid->viewport(), cellCentre(2, 1));
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toInt(), 2);
+    EXPECT_EQ(current(), "Boris");
+    // below the last row
+    doubleClick(grid->viewport(), QPoint(50, grid->viewport()->height() - 3));
+    // on a header
+    doubleClick(grid->horizontalHeader()->viewport(), QPoint(50, 5));
+    EXPECT_EQ(spy.count(), 1);
+    // on an empty list
+    table.close();
+    table.open();
+    doubleClick(grid->viewport(), QPoint(50, 10));
+    EXPECT_EQ(spy.count(), 1);
+}
+
+// Whether any pixel of the area differs from the grid's background.
+bool inked(const QImage& image, const QRect& area, QColor background)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixelColor(x, y) != background)
+                return true;
+    return false;
+}
+
+TEST_F(GridTest, AnEmptyGridSaysNiPodatkov)
+{
+    const QRect textArea(grid->viewport()->width() / 2 - 20, 8, 40, grid->fontMetrics().height());
+    const QColor base = grid->palette().color(QPalette::Base);
+    table.close();
+    table.open();
+    QImage empty = grid->viewport()->grab().toImage();
+    EXPECT_TRUE(inked(empty, textArea, base));
+    // a grid whose only row is blank shows nothing there
+    grid->setColumns({{"OPOMBA", "Opomba", 100}});
+    table.append();
+    table.post();
+    grid->selectionModel()->clear();
+    grid->setFocus();
+    QImage blankRow = grid->viewport()->grab().toImage();
+    const QRect below(textArea.left(), grid->rowHeight(0) + 8, 40, grid->fontMetrics().height());
+    EXPECT_FALSE(inked(blankRow, below, base));
+}
+
+TEST_F(GridTest, PreviewLineShowsAFieldUnderEachRow)
+{
+    const int plainHeight = grid->rowHeight(0);
+    grid->setPreviewField("OPOMBA");
+    ui::DataSetModel* model = grid->dataModel();
+    EXPECT_EQ(model->previewText(1), "prva");
+    EXPECT_EQ(model->previewText(0), "");
+    QApplication::processEvents();
+    EXPECT_GT(grid->rowHeight(0), plainHeight);
+
+    grid->setColumns({{"NAZIV", "Naziv", 100, true, true}});
+    grid->setPreviewField("OPOMBA", true);
+    click(4, 0);
+    table.edit();
+    table.fieldByName("OPOMBA").setValue("ena\ndve\ntri");
+    table.post();
+    EXPECT_EQ(model->index(4, 0).data(ui::DataSetModel::PreviewLinesRole).toInt(), 3);
+    QApplication::processEvents();
+    EXPECT_GT(grid->rowHeight(4), grid->rowHeight(3));
+}
+
+// Against the database: a refresh brings the grid in line and keeps the focused record.
+TEST(GridOnDatabase, RefreshReadsTheRowsAgainAndKeepsTheRecord)
+{
+    TestDatabase database;
+    db::Query* drzave = dbform->Drzave;
+    drzave->open();
+    ui::DataGrid grid;
+    grid.resize(500, 300);
+    grid.setDataSource(dbform->DrzaveSrc);
+    grid.setColumns({{"NAZIV", "Naziv", 200}, {"KODA2", "Koda", 50}});
+    grid.sortBy("NAZIV", Qt::AscendingOrder);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    const int rows = grid.model()->rowCount();
+    ASSERT_GT(rows, 200);
+    drzave->locate("KODA2", "SI");
+    const int focused = grid.currentIndex().row();
+    EXPECT_EQ(grid.model()->index(focused, 1).data().toString(), "SI");
+
+    dbform->SQL->setSql("INSERT INTO SDRZAVE (ID, NAZIV, KODA2) VALUES (9999, 'AAA dežela', 'AA')");
+    dbform->SQL->execute();
+    drzave->refresh();
+    EXPECT_EQ(grid.model()->rowCount(), rows + 1);
+    EXPECT_EQ(grid.model()->index(0, 0).data().toString(), "AAA dežela"); // still sorted
+    EXPECT_EQ(drzave->fieldByName("KODA2").asString(), "SI");
+    EXPECT_EQ(grid.model()->index(grid.currentIndex().row(), 1).data().toString(), "SI");
+    dbform->Server->rollbackRetaining();
+}
+
+} // namespace
