@@ -2,14 +2,98 @@
 
 #include "app/ExeInfo.h"
 #include "app/dbfrm.h"
+#include "app/opozorilo.h"
+#include "common/clock.h"
 #include "common/picklists.h"
+#include "common/settings.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/Ribbon.h"
+#include "registers/drzave.h"
+#include "registers/nameni.h"
+#include "registers/partnerji.h"
+#include "registers/poste.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QScreen>
 #include <QShowEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 Tmainform* mainform = nullptr;
+
+namespace {
+
+Tmainform::EntryForm& entryForm()
+{
+    static Tmainform::EntryForm form;
+    return form;
+}
+
+// A picture of the freedesktop icon theme; the Adwaita theme stands in where the desktop's theme
+// lacks it.
+QIcon picture(const char* name)
+{
+    static const bool themed = [] {
+        if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor"))
+            QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+        return true;
+    }();
+    (void)themed;
+    return QIcon::fromTheme(QLatin1String(name));
+}
+
+// The recipient columns of a new order and the company settings that fill them, in reading order.
+struct Prefill
+{
+    const char* column;
+    const char* key;
+};
+constexpr Prefill companyPrefill[] = {
+    {"PREJEMNIK_NAZIV", "naziv"}, {"PREJEMNIK_NASLOV", "naslov"}, {"PREJEMNIK_POSTNA", "postna"},
+    {"PREJEMNIK_KRAJ", "kraj"},   {"PREJEMNIK_DRZAVA", "drzava"}, {"PREJEMNIK_IBAN", "iban"},
+    {"PREJEMNIK_BIC", "bic"},
+};
+
+// The columns of the orders grid beyond the five it shows.
+constexpr const char* hiddenColumns[] = {
+    "IDDOPIS",
+    "POLOG",
+    "DVIG",
+    "NUJNO",
+    "IZJAVA",
+    "ZNESEK",
+    "NAMEN_KODA",
+    "DATUM_PLACILA",
+    "PREJEMNIK_BIC",
+    "PREJEMNIK_IBAN",
+    "PREJEMNIK_NASLOV",
+    "PREJEMNIK_POSTNA",
+    "PREJEMNIK_KRAJ",
+    "PREJEMNIK_DRZAVA",
+    "PREJEMNIK_REFERENCA_MODEL",
+    "PREJEMNIK_REFERENCA",
+    "PLACNIK_IBAN",
+    "PLACNIK_NASLOV",
+    "PLACNIK_POSTNA",
+    "PLACNIK_KRAJ",
+    "PLACNIK_REFERENCA_MODEL",
+    "PLACNIK_REFERENCA",
+    "DATE_CHANGE",
+};
+
+// Shows a register's list beside the main window, in normal mode.
+template <class Form>
+void showList(Form*& variable, QWidget* owner)
+{
+    auto* form = new Form(owner);
+    variable = form;
+    form->Tag = 0;
+    form->show();
+}
+
+} // namespace
 
 Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent)
 {
@@ -17,6 +101,18 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent)
     ExeInfo1 = new TExeInfo(this);
     ExeInfo1->setObjectName(QStringLiteral("ExeInfo1"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
+
+    auto* client = new QWidget(this);
+    auto* column = new QVBoxLayout(client);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    setCentralWidget(client);
+    createRibbon();
+    createGrid();
+    column->addWidget(dxRibbon1);
+    column->addWidget(cxGrid1, 1);
+    updateCommands();
+
     resize(1115, 677);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -27,6 +123,130 @@ Tmainform::~Tmainform()
     if (mainform == this)
         mainform = nullptr;
 }
+
+void Tmainform::createRibbon()
+{
+    dxRibbon1 = new ui::Ribbon(centralWidget());
+    dxRibbon1->setObjectName(QStringLiteral("dxRibbon1"));
+    QPalette blue = dxRibbon1->palette();
+    blue.setColor(QPalette::Window, QColor(0xdb, 0xe7, 0xf5));
+    dxRibbon1->setPalette(blue);
+    dxRibbon1->setAutoFillBackground(true);
+    QWidget* tab = dxRibbon1->addRibbonTab(QStringLiteral("Glavni meni"));
+    tab->setAutoFillBackground(true);
+
+    dxBarManager1Bar1 =
+        dxRibbon1->addGroup(tab, QStringLiteral("dxBarManager1Bar1"), QStringLiteral("Šifranti"));
+    dxBarLargeButton1 = dxBarManager1Bar1->addLargeButton(
+        QStringLiteral("dxBarLargeButton1"), QStringLiteral("Partnerji"), picture("system-users"));
+    dxBarLargeButton2 = dxBarManager1Bar1->addLargeButton(
+        QStringLiteral("dxBarLargeButton2"), QStringLiteral("Države"), picture("applications-internet"));
+    dxBarLargeButton3 = dxBarManager1Bar1->addLargeButton(
+        QStringLiteral("dxBarLargeButton3"), QStringLiteral("Poštne številke"), picture("mail-send"));
+    dxBarLargeButton4 = dxBarManager1Bar1->addLargeButton(
+        QStringLiteral("dxBarLargeButton4"), QStringLiteral("Nameni"), picture("accessories-text-editor"));
+    dxBarLargeButton5 = dxBarManager1Bar1->addLargeButton(
+        QStringLiteral("dxBarLargeButton5"), QStringLiteral("Dopisi"), picture("mail-message-new"));
+
+    dxBarManager1Bar2 =
+        dxRibbon1->addGroup(tab, QStringLiteral("dxBarManager1Bar2"), QStringLiteral("Obrazci"));
+    dxBarLargeButton6 = dxBarManager1Bar2->addLargeButton(
+        QStringLiteral("dxBarLargeButton6"), QStringLiteral("Nov obrazec"), picture("document-new"));
+    dxBarLargeButton7 = dxBarManager1Bar2->addLargeButton(
+        QStringLiteral("dxBarLargeButton7"), QStringLiteral("Uredi obrazec"), picture("document-properties"));
+    dxBarLargeButton8 = dxBarManager1Bar2->addLargeButton(
+        QStringLiteral("dxBarLargeButton8"), QStringLiteral("Briši obrazec"), picture("edit-delete"));
+    dxBarLargeButton12 = dxBarManager1Bar2->addLargeButton(
+        QStringLiteral("dxBarLargeButton12"), QStringLiteral("Duplikat obrazca"), picture("edit-copy"), true);
+    dxBarSubItem2 = dxBarManager1Bar2->addDropDown(QStringLiteral("dxBarSubItem2"), QStringLiteral("Uvozi"),
+                                                   picture("document-open"));
+    dxBarButton5 = ui::RibbonGroup::addMenuItem(dxBarSubItem2, QStringLiteral("dxBarButton5"),
+                                                QStringLiteral("Obrazci iz datoteke CSV"));
+    ui::RibbonGroup::addMenuSeparator(dxBarSubItem2);
+    dxBarButton6 = ui::RibbonGroup::addMenuItem(dxBarSubItem2, QStringLiteral("dxBarButton6"),
+                                                QStringLiteral("Obrazci iz stare verzije programa"));
+    dxBarSubItem1 = dxBarManager1Bar2->addDropDown(QStringLiteral("dxBarSubItem1"), QStringLiteral("Natisni"),
+                                                   picture("document-print"), true);
+    dxBarButton2 = ui::RibbonGroup::addMenuItem(dxBarSubItem1, QStringLiteral("dxBarButton2"),
+                                                QStringLiteral("3 Obrazci na listu"));
+    ui::RibbonGroup::addMenuSeparator(dxBarSubItem1);
+    dxBarButton3 = ui::RibbonGroup::addMenuItem(dxBarSubItem1, QStringLiteral("dxBarButton3"),
+                                                QStringLiteral("1 Obrazec spodaj"));
+    ui::RibbonGroup::addMenuSeparator(dxBarSubItem1);
+    dxBarButton4 = ui::RibbonGroup::addMenuItem(dxBarSubItem1, QStringLiteral("dxBarButton4"),
+                                                QStringLiteral("1 Obrazec z dopisom"));
+
+    dxBarManager1Bar3 =
+        dxRibbon1->addGroup(tab, QStringLiteral("dxBarManager1Bar3"), QStringLiteral("Nastavitve"));
+    dxBarLargeButton10 = dxBarManager1Bar3->addLargeButton(
+        QStringLiteral("dxBarLargeButton10"), QStringLiteral("Nastavitve"), picture("preferences-system"));
+
+    connect(dxBarLargeButton1, &QToolButton::clicked, this, &Tmainform::dxBarLargeButton1Click);
+    connect(dxBarLargeButton2, &QToolButton::clicked, this, &Tmainform::dxBarLargeButton2Click);
+    connect(dxBarLargeButton3, &QToolButton::clicked, this, &Tmainform::dxBarLargeButton3Click);
+    connect(dxBarLargeButton4, &QToolButton::clicked, this, &Tmainform::dxBarLargeButton4Click);
+    connect(dxBarLargeButton6, &QToolButton::clicked, this, &Tmainform::dxBarLargeButton6Click);
+    connect(dxBarLargeButton7, &QToolButton::clicked, this, &Tmainform::dxBarLargeButton7Click);
+    connect(dxBarLargeButton8, &QToolButton::clicked, this, &Tmainform::dxBarLargeButton8Click);
+    connect(dxBarLargeButton12, &QToolButton::clicked, this, &Tmainform::dxBarLargeButton12Click);
+}
+
+void Tmainform::createGrid()
+{
+    cxGrid1 = new QWidget(centralWidget());
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    auto* area = new QVBoxLayout(cxGrid1);
+    area->setContentsMargins(0, 0, 0, 0);
+    cxGrid1DBTableView1 = new ui::DataGrid(cxGrid1);
+    cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
+    area->addWidget(cxGrid1DBTableView1);
+
+    std::vector<ui::GridColumn> columns = {
+        {QStringLiteral("ID"), QString()},
+        {QStringLiteral("DATE_CREATE"), QStringLiteral("Vnos"), 106},
+        {QStringLiteral("PREJEMNIK_NAZIV"), QStringLiteral("Prejemnik"), 247},
+        {QStringLiteral("PLACNIK_NAZIV"), QStringLiteral("Plačnik"), 264},
+        {QStringLiteral("NAMEN"), QStringLiteral("Namen"), 484},
+    };
+    for (const char* field : hiddenColumns)
+        columns.push_back({QLatin1String(field), QString(), 0, false});
+    cxGrid1DBTableView1->setColumns(std::move(columns));
+    cxGrid1DBTableView1->sortBy(QStringLiteral("DATE_CREATE"), Qt::DescendingOrder);
+    connect(cxGrid1DBTableView1, &ui::DataGrid::cellDoubleClicked, this,
+            &Tmainform::cxGrid1DBTableView1CellDblClick);
+}
+
+// Commands whose windows are not part of the program yet stay in the ribbon, unavailable.
+void Tmainform::updateCommands()
+{
+    const bool entry = hasEntryForm();
+    dxBarLargeButton6->setEnabled(entry);
+    dxBarLargeButton7->setEnabled(entry);
+    for (QToolButton* later : {dxBarLargeButton5, dxBarSubItem2, dxBarSubItem1, dxBarLargeButton10})
+        later->setEnabled(false);
+    for (QAction* later : {dxBarButton2, dxBarButton3, dxBarButton4, dxBarButton5, dxBarButton6})
+        later->setEnabled(false);
+}
+
+void Tmainform::setEntryForm(EntryForm form)
+{
+    entryForm() = std::move(form);
+    if (mainform)
+        mainform->updateCommands();
+}
+
+bool Tmainform::hasEntryForm()
+{
+    return static_cast<bool>(entryForm());
+}
+
+void Tmainform::openEntryForm()
+{
+    if (const EntryForm& form = entryForm())
+        form();
+}
+
+// --- start and close -------------------------------------------------------------------------------
 
 void Tmainform::showEvent(QShowEvent* event)
 {
@@ -50,6 +270,7 @@ void Tmainform::FormShow()
     checkForUpdate();
     setWindowTitle(QStringLiteral("Veltrano - Trivelnik v.") + ExeInfo1->FileVersion());
     try {
+        cxGrid1DBTableView1->setDataSource(dbform->ObrazciSrc);
         dbform->Obrazci->open();
     } catch (...) {
         // Start ends here and the error is shown; the picker lists exist all the same, so that
@@ -70,4 +291,115 @@ void Tmainform::FormClose()
     PickFields = nullptr;
     if (dbform)
         dbform->Obrazci->close();
+}
+
+// --- the orders ------------------------------------------------------------------------------------
+
+void Tmainform::cxGrid1DBTableView1CellDblClick()
+{
+    if (!dbform->Obrazci->isEmpty() && hasEntryForm())
+        dxBarLargeButton7Click();
+}
+
+void Tmainform::dxBarLargeButton6Click()
+{
+    if (!hasEntryForm())
+        return;
+    db::Query* orders = dbform->Obrazci;
+    orders->append();
+    try {
+        const QDateTime now = Now();
+        orders->fieldByName(QStringLiteral("DATE_CREATE")).setAsDateTime(now);
+        orders->fieldByName(QStringLiteral("DATE_CHANGE")).setAsDateTime(now);
+        for (const char* flag : {"POLOG", "DVIG", "NUJNO", "IZJAVA"})
+            orders->fieldByName(QLatin1String(flag)).setAsInteger(0);
+        bool number = false;
+        int prefill = ReadSetting(QStringLiteral("podjetje"), QStringLiteral("vnos_podatkov")).toInt(&number);
+        if (!number)
+            prefill = 0;
+        if (prefill == 1) {
+            for (const Prefill& p : companyPrefill)
+                orders->fieldByName(QLatin1String(p.column))
+                    .setAsString(ReadSetting(QStringLiteral("podjetje"), QLatin1String(p.key)));
+        }
+    } catch (...) {
+        orders->cancel(); // no half-made order is left behind without a form to finish it
+        throw;
+    }
+    openEntryForm();
+    orders->refresh();
+}
+
+void Tmainform::dxBarLargeButton7Click()
+{
+    db::Query* orders = dbform->Obrazci;
+    if (orders->isEmpty() || !hasEntryForm())
+        return;
+    orders->edit();
+    openEntryForm();
+}
+
+void Tmainform::dxBarLargeButton8Click()
+{
+    db::Query* orders = dbform->Obrazci;
+    if (orders->isEmpty())
+        return;
+    if (!SOpozorilo->print(true, QStringLiteral("Ali želite izbrisati obrazec?")))
+        return;
+    orders->remove();
+    dbform->Server->commitRetaining();
+    orders->refresh();
+}
+
+void Tmainform::dxBarLargeButton12Click()
+{
+    db::Query* orders = dbform->Obrazci;
+    if (orders->isEmpty())
+        return;
+    if (!SOpozorilo->print(true, QStringLiteral("Ali želite narediti duplikat obrazca?")))
+        return;
+    db::Query* stored = dbform->ObrazciDuplikat;
+    stored->close();
+    stored->paramByName(QStringLiteral("id"))
+        .setAsInteger(orders->fieldByName(QStringLiteral("id")).asInteger());
+    stored->open();
+    orders->append();
+    try {
+        for (const auto& field : stored->fields()) {
+            if (field->fieldName() == QLatin1String("ID"))
+                continue;
+            orders->fieldByName(field->fieldName()).setValue(field->value());
+        }
+        const QDateTime now = Now();
+        orders->fieldByName(QStringLiteral("DATE_CREATE")).setAsDateTime(now);
+        orders->fieldByName(QStringLiteral("DATE_CHANGE")).setAsDateTime(now);
+        orders->post();
+    } catch (...) {
+        orders->cancel(); // a copy that could not be stored leaves nothing half-made behind
+        throw;
+    }
+    dbform->Server->commitRetaining();
+    orders->refresh();
+}
+
+// --- the registers ---------------------------------------------------------------------------------
+
+void Tmainform::dxBarLargeButton1Click()
+{
+    showList(SPartnerji, this);
+}
+
+void Tmainform::dxBarLargeButton2Click()
+{
+    showList(SDrzave, this);
+}
+
+void Tmainform::dxBarLargeButton3Click()
+{
+    showList(SPoste, this);
+}
+
+void Tmainform::dxBarLargeButton4Click()
+{
+    showList(SNameni, this);
 }

@@ -1,11 +1,21 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 
+class QAction;
+class QToolButton;
 class TExeInfo;
 
-// The main window: it owns the start-up work (update check, the orders, the picker lists) and the
-// clean-up when it closes, which ends the program.
+namespace ui {
+class DataGrid;
+class Ribbon;
+class RibbonGroup;
+} // namespace ui
+
+// The main window: the grid of every payment order under a ribbon that carries the program's
+// commands. It owns the start-up work (update check, the orders, the picker lists) and the clean-up
+// when it closes, which ends the program.
 class Tmainform : public QMainWindow
 {
     Q_OBJECT
@@ -15,14 +25,60 @@ public:
 
     TExeInfo* ExeInfo1;
 
+    ui::Ribbon* dxRibbon1;
+    ui::RibbonGroup* dxBarManager1Bar1; // "Šifranti"
+    ui::RibbonGroup* dxBarManager1Bar2; // "Obrazci"
+    ui::RibbonGroup* dxBarManager1Bar3; // "Nastavitve"
+    QToolButton* dxBarLargeButton1;     // "Partnerji"
+    QToolButton* dxBarLargeButton2;     // "Države"
+    QToolButton* dxBarLargeButton3;     // "Poštne številke"
+    QToolButton* dxBarLargeButton4;     // "Nameni"
+    QToolButton* dxBarLargeButton5;     // "Dopisi"
+    QToolButton* dxBarLargeButton6;     // "Nov obrazec"
+    QToolButton* dxBarLargeButton7;     // "Uredi obrazec"
+    QToolButton* dxBarLargeButton8;     // "Briši obrazec"
+    QToolButton* dxBarLargeButton12;    // "Duplikat obrazca"
+    QToolButton* dxBarSubItem2;         // "Uvozi"
+    QAction* dxBarButton5;              // "Obrazci iz datoteke CSV"
+    QAction* dxBarButton6;              // "Obrazci iz stare verzije programa"
+    QToolButton* dxBarSubItem1;         // "Natisni"
+    QAction* dxBarButton2;              // "3 Obrazci na listu"
+    QAction* dxBarButton3;              // "1 Obrazec spodaj"
+    QAction* dxBarButton4;              // "1 Obrazec z dopisom"
+    QToolButton* dxBarLargeButton10;    // "Nastavitve"
+
+    QWidget* cxGrid1;
+    ui::DataGrid* cxGrid1DBTableView1; // the orders, newest first
+
     void FormShow();
     void FormClose();
+
+    void cxGrid1DBTableView1CellDblClick();
+    void dxBarLargeButton1Click();  // the partner list
+    void dxBarLargeButton2Click();  // the country list
+    void dxBarLargeButton3Click();  // the post-office list
+    void dxBarLargeButton4Click();  // the payment-purpose list
+    void dxBarLargeButton6Click();  // new order
+    void dxBarLargeButton7Click();  // edit order
+    void dxBarLargeButton8Click();  // delete order
+    void dxBarLargeButton12Click(); // duplicate order
+
+    // The order entry form: shown modally over the row that Obrazci is inserting or editing, it
+    // posts and commits the row or cancels it and rolls back. "Nov obrazec", "Uredi obrazec" and the
+    // double-click on an order need it, and stay unavailable while there is none.
+    using EntryForm = std::function<void()>;
+    static void setEntryForm(EntryForm form);
+    static bool hasEntryForm();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void createRibbon();
+    void createGrid();
+    void updateCommands();
+    void openEntryForm();
     // Asks whether a newer version exists and offers it; the web update fills this in.
     void checkForUpdate();
 

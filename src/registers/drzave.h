@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/ui/forms/ListForm.h"
+
+// The list of countries.
+class TSDrzave : public ui::ListForm
+{
+    Q_OBJECT
+public:
+    explicit TSDrzave(QWidget* parent = nullptr);
+
+protected:
+    QDialog* createEditForm() override;
+};
+
+extern TSDrzave* SDrzave;
