@@ -97,7 +97,7 @@ void checkReference(FuzzedDataProvider& in)
         require(IsValidMod11(reference + QChar(u'0' + mod11)), "the computed MOD 11 digit passes");
 
     const int rf = ComputeRfCheckDigits(reference);
-    require(rf >= 0 && rf <= 96, "ComputeRfCheckDigits range");
+    require(rf >= 2 && rf <= 98, "ComputeRfCheckDigits range");
     require(IsValidMod97(QStringLiteral("RF") +
                          PadText(QString::number(rf), QStringLiteral("0"), PadMode::Prepend, 2) + reference),
             "the computed RF digits pass");

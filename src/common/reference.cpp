@@ -160,12 +160,14 @@ int ComputeMod11CheckDigit(const QString& text)
 
 int ComputeRfCheckDigits(const QString& reference)
 {
+    // ISO 11649 check digits run from 02 to 98: 00 and 01 would pass the MOD 97-10 test as well,
+    // but banks refuse them. The 97 candidates cover every remainder.
     QString candidate = QStringLiteral("RF00") + reference;
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 2; i <= 98; ++i) {
         candidate[2] = QChar(u'0' + i / 10);
         candidate[3] = QChar(u'0' + i % 10);
         if (IsValidMod97(candidate))
             return i;
     }
-    return -1; // not reached: the first 97 candidates cover every remainder
+    return -1; // not reached
 }

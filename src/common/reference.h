@@ -17,6 +17,6 @@ bool IsValidMod11(const QString& text);
 // characters.
 int ComputeMod11CheckDigit(const QString& text);
 
-// The number 0-96 whose two-digit form between "RF" and the reference passes IsValidMod97. It
-// equals the ISO 11649 check digits except where those would be 97 or 98 (then 0 or 1).
+// The ISO 11649 check digits of a reference (2 to 98): the number whose two-digit form between
+// "RF" and the reference makes the whole pass IsValidMod97.
 int ComputeRfCheckDigits(const QString& reference);

@@ -173,7 +173,7 @@ TEST(Mod11, CheckDigitAndTest)
         EXPECT_EQ(IsValidMod11(c.text), c.valid) << c.text;
 }
 
-TEST(ComputeRfCheckDigits, SmallestPassingNumber)
+TEST(ComputeRfCheckDigits, TheCheckDigitsOfTheStandard)
 {
     const struct
     {
@@ -181,8 +181,8 @@ TEST(ComputeRfCheckDigits, SmallestPassingNumber)
         int digits;
     } cases[] = {
         {"539007547034", 18},
-        {"72", 0}, // ISO 11649 would give 97
-        {"54", 1}, // ISO 11649 would give 98
+        {"72", 97}, // not 00, which passes MOD 97-10 too
+        {"54", 98}, // not 01
         {"", 4},
     };
     for (const auto& c : cases) {
