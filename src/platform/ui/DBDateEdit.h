@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Editors.h"
+
+#include <QDate>
+#include <QLocale>
+
+class QCalendarWidget;
+class QFrame;
+
+namespace ui {
+
+// A date editor bound to a date field, with a button that drops down a calendar (as do Alt+Down
+// and F4). The date shows in the locale's short format with a four-digit year ("1. 03. 2024" with
+// Slovenian settings). The user types a date, in that order of day, month and year with any marks
+// between the numbers, or picks one in the calendar; a typed date reaches the field as soon as it
+// reads as one, and an emptied editor stores null.
+class DBDateEdit : public ButtonEdit
+{
+    Q_OBJECT
+public:
+    explicit DBDateEdit(QWidget* parent = nullptr);
+    void bind(db::DataSource* source, const QString& fieldName) { m_link.bind(source, fieldName); }
+    FieldLink& link() { return m_link; }
+
+    // The drop-down calendar, created on first use; shown by showCalendar().
+    QCalendarWidget* calendar();
+    void showCalendar();
+    bool calendarShown() const;
+
+    // The date format of the locale's short format with a four-digit year.
+    static QString dateFormat(const QLocale& locale = QLocale());
+    // A typed date: its three numbers in the order of the locale's format; a year of one or two
+    // digits is in this century. An invalid date for anything else.
+    static QDate parse(const QString& text, const QLocale& locale = QLocale());
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void showValue();
+    void pick(QDate date);
+    FieldLink m_link;
+    QFrame* m_popup = nullptr;
+    QCalendarWidget* m_calendar = nullptr;
+};
+
+} // namespace ui

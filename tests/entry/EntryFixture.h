@@ -1,0 +1,215 @@
+#pragma once
+
+// The main window over a fresh test database with the entry form behind "Nov obrazec" and "Uredi
+// obrazec", Slovenian settings, a fixed clock, and the message dialog answered with its right-hand
+// button while every message it showed is kept.
+
+#include "ModalHelper.h"
+#include "TestDatabase.h"
+#include "app/dbfrm.h"
+#include "app/opozorilo.h"
+#include "common/clock.h"
+#include "orders/mainfrm.h"
+#include "orders/obrazci_vpis.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/Editors.h"
+#include "platform/ui/forms/ListForm.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace entry {
+
+inline void click(QAbstractButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Gives the editor the focus in its active window, as a click into it does.
+inline void focus(QWidget* editor)
+{
+    if (!editor->isActiveWindow()) {
+        editor->window()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(editor->window()));
+    }
+    editor->setFocus();
+}
+
+// Types the text key by key, letters beyond ASCII ("č", "€") included.
+inline void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar ch : text) {
+        if (ch.unicode() < 128)
+            QTest::keyClick(widget, ch.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
+// Puts the focus into the editor and replaces its text by typing.
+inline void typeInto(QLineEdit* editor, const QString& text)
+{
+    focus(editor);
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Delete);
+    typeText(editor, text);
+}
+
+// Leaves the editor with Tab.
+inline void tabOut(QWidget* editor)
+{
+    focus(editor);
+    QTest::keyClick(editor, Qt::Key_Tab);
+}
+
+inline void doubleClickRow(ui::DataGrid* grid, int viewRow)
+{
+    ASSERT_GE(viewRow, 0);
+    const QModelIndex index = grid->model()->index(viewRow, 0);
+    grid->scrollTo(index);
+    const QPoint pos = grid->visualRect(index).center();
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, pos);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, pos);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, pos);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, pos);
+}
+
+// The grid row showing the text in a column; -1 when none does.
+inline int rowShowing(ui::DataGrid* grid, const QString& field, const QString& text)
+{
+    const int column = grid->columnByName(field);
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        if (grid->model()->index(r, column).data().toString() == text)
+            return r;
+    return -1;
+}
+
+class EntryFormTest : public ::testing::Test, public QObject
+{
+protected:
+    const QDateTime created{QDate(2024, 3, 1), QTime(9, 30)};
+    const QDateTime confirmed{QDate(2024, 3, 1), QTime(9, 45, 10)};
+
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::Slovenian, QLocale::Slovenia));
+        data = std::make_unique<TestDatabase>();
+        SOpozorilo = new TSOpozorilo;
+        SOpozorilo->installEventFilter(this);
+        SetNowForTesting(created);
+        exec("insert into SPARTNERJI (ID, NAZIV, NASLOV, POSTNA, KRAJ, DRZAVA, RACUN, SKLIC, SWIFT,"
+             " PREFIX_SKLIC) values (1, 'Kovač d.o.o.', 'Glavna 1', '9999', 'Nikjer', 'HR',"
+             " 'SI56 1910 0000 0123 438', '123455', 'LJBASI2X', 'SI12')");
+        exec("insert into SNAMENI (ID, TEKST) values (1, 'Plačilo računa')");
+        Tmainform::setEntryForm(&ShowObrazciVpis);
+        mainform = new Tmainform;
+        mainform->show();
+        QApplication::processEvents();
+    }
+
+    void TearDown() override
+    {
+        mainform->close();
+        delete mainform;
+        Tmainform::setEntryForm(nullptr);
+        delete SOpozorilo;
+        SOpozorilo = nullptr;
+        SetNowForTesting(QDateTime());
+        EXPECT_TRUE(data->errors().isEmpty()) << data->errors().join('\n').toStdString();
+        data.reset();
+        QLocale::setDefault(QLocale::c());
+    }
+
+    // Every message shown is kept and answered with "Ok" (or "Prekliči").
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == SOpozorilo && event->type() == QEvent::Show) {
+            messages << SOpozorilo->Label1->text();
+            QMetaObject::invokeMethod(SOpozorilo->bitbtn2, &QPushButton::click, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+    void exec(const QString& sql)
+    {
+        dbform->SQL->close();
+        dbform->SQL->setSql(sql);
+        dbform->SQL->execute();
+        dbform->Server->commitRetaining();
+    }
+
+    // A value as committed to the database, read through a connection of its own.
+    QString committedText(const QString& sql)
+    {
+        db::Connection other;
+        other.setDatabase(data->databasePath());
+        other.connect();
+        db::Query q(&other);
+        q.setSql(sql);
+        q.open();
+        return q.isEmpty() ? QStringLiteral("<none>") : q.field(0).asString();
+    }
+
+    QString column(const char* name) { return dbform->Obrazci->fieldByName(name).asString(); }
+
+    // Runs the steps in the entry form that the button opens. A form the steps leave open (a failed
+    // check) is cancelled, so that the test goes on.
+    void inEntryForm(QAbstractButton* button, std::function<void(TDObrazci_vpis*)> steps)
+    {
+        whenModalShown([steps](QWidget* modal) {
+            QPointer<TDObrazci_vpis> form = qobject_cast<TDObrazci_vpis*>(modal);
+            ASSERT_TRUE(form) << "the entry form did not open";
+            EXPECT_EQ(form, DObrazci_vpis);
+            steps(form);
+            if (form && form->isVisible()) {
+                ADD_FAILURE() << "the entry form is still open";
+                form->cxButton1Click();
+            }
+        });
+        click(button);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(DObrazci_vpis, nullptr) << "the entry form was not released";
+    }
+    void newOrder(std::function<void(TDObrazci_vpis*)> steps)
+    {
+        inEntryForm(mainform->dxBarLargeButton6, steps);
+    }
+    void editOrder(std::function<void(TDObrazci_vpis*)> steps)
+    {
+        inEntryForm(mainform->dxBarLargeButton7, steps);
+    }
+
+    // In the register list that the button opens: double-clicks the row showing the text in the
+    // column, or closes the list with "Zapri" when text is null.
+    static void pickFrom(QToolButton* button, const char* field, const char* text)
+    {
+        whenModalShown([field, text](QWidget* modal) {
+            auto* list = qobject_cast<ui::ListForm*>(modal);
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(list->Tag, 1);
+            if (text) {
+                ui::DataGrid* grid = list->cxGrid1DBTableView1;
+                doubleClickRow(grid, rowShowing(grid, field, text));
+            } else {
+                click(list->cxButton4);
+            }
+        });
+        click(button);
+    }
+
+    std::unique_ptr<TestDatabase> data;
+    QStringList messages;
+};
+
+} // namespace entry
