@@ -166,8 +166,8 @@ QString DBMaskEdit::toInputMask(const QString& editMask, bool upperCase, std::ve
         } else if (c == u';') {
             break; // the stored-literals and blank-character sections: ours are fixed
         } else if (c == u'>' || c == u'<' || c == u'!') {
-            if (c == u'>' || (c == u'<' && !upperCase))
-                mask += c;
+            if (!upperCase && c != u'!')
+                mask += c; // an upper-case editor stays in capitals
         } else if (const qsizetype k = from.indexOf(c); k >= 0) {
             mask += to[k];
             lit.push_back(false);

@@ -8,15 +8,17 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 namespace ui {
 
 namespace {
-constexpr int margin = 8;
-constexpr int gap = 6;    // between a label and its editor, and between the items of a row
-constexpr int rowGap = 4; // between rows
+constexpr int margin = 8;     // at the left and right edges
+constexpr int gap = 6;        // between a label and its editor, and between the items of a row
+constexpr int rowHeight = 21; // an editor's height unless it was given one
 constexpr int buttonWidth = 75;
-constexpr int buttonHeight = 25;
+constexpr int buttonHeight = 23;
+constexpr int bottomMargin = 3;
 } // namespace
 
 EditForm::EditForm(db::DataSource* source, QWidget* parent)
@@ -57,7 +59,6 @@ void EditForm::cxButton2Click()
     for (QWidget* editor : m_required) {
         if (editorText(editor).isEmpty()) {
             SOpozorilo->print(false, QStringLiteral("Niste vpisali dovolj podatkov!"));
-            editor->setFocus();
             return;
         }
     }
@@ -98,10 +99,15 @@ void EditForm::setClientSize(int width, int height)
     layoutRows();
 }
 
+int EditForm::contentBottom() const
+{
+    return height() - bottomMargin - buttonHeight - 6;
+}
+
 void EditForm::placeButtons()
 {
-    const int buttonsTop = height() - margin / 2 - buttonHeight;
-    Bevel1->setGeometry(margin / 2, buttonsTop - 6, width() - margin, 3);
+    const int buttonsTop = height() - bottomMargin - buttonHeight;
+    Bevel1->setGeometry(margin / 2, buttonsTop - 4, width() - margin, 2);
     cxButton1->setGeometry(width() - margin - buttonWidth, buttonsTop, buttonWidth, buttonHeight);
     cxButton2->setGeometry(cxButton1->x() - 2 - buttonWidth, buttonsTop, buttonWidth, buttonHeight);
 }
@@ -118,6 +124,7 @@ std::vector<QLabel*> EditForm::addRow(std::initializer_list<RowItem> items)
         }
         row.labels.push_back(label);
         row.items.push_back(item);
+        row.heights.push_back(item.editor->testAttribute(Qt::WA_Resized) ? item.editor->height() : rowHeight);
         if (item.editor->parentWidget() != this)
             item.editor->setParent(this);
     }
@@ -132,33 +139,51 @@ std::vector<QLabel*> EditForm::addRow(std::initializer_list<RowItem> items)
 
 void EditForm::layoutRows()
 {
+    if (m_rows.empty())
+        return;
+    // Row heights: an editor given a height keeps it (a memo), the others are one line high.
+    std::vector<int> heights;
+    int total = 0;
+    for (const Row& row : m_rows) {
+        const int h =
+            row.heights.empty() ? rowHeight : *std::max_element(row.heights.begin(), row.heights.end());
+        heights.push_back(h);
+        total += h;
+    }
+    // The rows share the room above the separator: up to 4 pixels between rows and 6 above the
+    // first; a form too small for its rows grows rather than let them overlap.
+    const int n = static_cast<int>(m_rows.size());
+    int free = contentBottom() - total;
+    const int rowGap = n > 1 ? std::clamp((free - 6) / (n - 1), 0, 4) : 0;
+    const int top = std::clamp(free - rowGap * (n - 1), 2, 6);
+    if (free - rowGap * (n - 1) < 2) {
+        setFixedSize(width(), height() + 2 - (free - rowGap * (n - 1)));
+        placeButtons();
+    }
+
     // the first labels of all rows share one column
     int labelColumn = 0;
     for (const Row& row : m_rows)
         if (!row.labels.empty() && row.labels.front())
             labelColumn = std::max(labelColumn, row.labels.front()->sizeHint().width());
     const int right = width() - margin;
-    int y = margin;
-    for (Row& row : m_rows) {
-        int height = 0;
-        for (const RowItem& item : row.items)
-            height = std::max(height, item.editor->height() > 0 && item.editor->testAttribute(Qt::WA_Resized)
-                                          ? item.editor->height()
-                                          : item.editor->sizeHint().height());
+    int y = top;
+    for (size_t r = 0; r < m_rows.size(); ++r) {
+        Row& row = m_rows[r];
         int x = margin;
         for (size_t i = 0; i < row.items.size(); ++i) {
             QLabel* label = row.labels[i];
             const int labelWidth = i == 0 ? labelColumn : (label ? label->sizeHint().width() : 0);
             if (label)
-                label->setGeometry(x, y, labelWidth, std::min(height, label->sizeHint().height() + 4));
+                label->setGeometry(x, y, labelWidth, rowHeight);
             if (labelWidth > 0)
                 x += labelWidth + gap;
             const RowItem& item = row.items[i];
             const int width = item.width > 0 ? item.width : std::max(right - x, 10);
-            item.editor->setGeometry(x, y, width, height);
+            item.editor->setGeometry(x, y, width, row.heights[i]);
             x += width + gap;
         }
-        y += height + rowGap;
+        y += heights[r] + rowGap;
     }
 }
 

@@ -62,7 +62,8 @@ public:
 protected:
     void setClientSize(int width, int height);
     // Places a row of editors under the previous one; each label stands right-aligned before its
-    // editor, and the first labels of all rows share one column. Returns the labels.
+    // editor, and the first labels of all rows share one column. Editors are one line high unless
+    // given a height beforehand (a memo: resize() it first). Returns the labels.
     std::vector<QLabel*> addRow(std::initializer_list<RowItem> items);
     // The editors whose text "Potrdi" requires, in the order it tests them.
     void setRequired(std::vector<QWidget*> editors) { m_required = std::move(editors); }
@@ -82,9 +83,11 @@ private:
     {
         std::vector<QLabel*> labels;
         std::vector<RowItem> items;
+        std::vector<int> heights;
     };
     void layoutRows();
     void placeButtons();
+    int contentBottom() const; // the lowest pixel rows may use, above the separator
     void leave(int result);
 
     db::DataSource* m_source;
