@@ -21,17 +21,27 @@ const QColor TDObrazci_vpis::captionColour(255, 89, 89);
 const QColor TDObrazci_vpis::qrColour(255, 255, 0);
 const QColor TDObrazci_vpis::invalidColour(255, 0, 0);
 
-void TVerticalLabel::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setFont(font());
-    painter.setPen(palette().color(foregroundRole()));
-    painter.translate(0, height());
-    painter.rotate(-90);
-    painter.drawText(QRect(0, 0, height(), width()), Qt::AlignCenter, text());
-}
-
 namespace {
+
+// A caption written upwards along the left edge of a panel.
+class VerticalLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override { return QLabel::sizeHint().transposed(); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(foregroundRole()));
+        painter.translate(0, height());
+        painter.rotate(-90);
+        painter.drawText(QRect(0, 0, height(), width()), Qt::AlignCenter, text());
+    }
+};
 
 // Places of the editors: rows of a panel, the label column and the editor column.
 constexpr int formWidth = 456;
@@ -107,9 +117,9 @@ QFrame* panel(QWidget* form, const char* name, const QColor& colour, int top)
     return p;
 }
 
-TVerticalLabel* caption(QWidget* panel, const char* name, const QString& text)
+QLabel* caption(QWidget* panel, const char* name, const QString& text)
 {
-    auto* c = new TVerticalLabel(text, panel);
+    auto* c = new VerticalLabel(text, panel);
     c->setObjectName(QLatin1String(name));
     c->setFont(boldFont(c->font()));
     QPalette pal = c->palette();

@@ -17,19 +17,6 @@ class DBMaskEdit;
 class DBTextEdit;
 } // namespace ui
 
-// A caption written upwards along the left edge of a panel.
-class TVerticalLabel : public QLabel
-{
-    Q_OBJECT
-public:
-    using QLabel::QLabel;
-    QSize sizeHint() const override { return QLabel::sizeHint().transposed(); }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
-
 // The entry form of one payment order: the payer's and the recipient's editors, bound to the row
 // that dbform->Obrazci is inserting or editing. Leaving an IBAN editor checks the IBAN, a reference
 // model chooses the mask of the reference beside it, and leaving a reference editor checks the
@@ -44,7 +31,7 @@ public:
     ~TDObrazci_vpis() override;
 
     QFrame* Placnik;
-    TVerticalLabel* cxLabel1;          // "PLAČNIK"
+    QLabel* cxLabel1;                  // "PLAČNIK"
     ui::DBMaskEdit* cxDBMaskEdit2;     // IBAN
     ui::DBCheckBox* cxDBCheckBox1;     // Polog
     ui::DBCheckBox* cxDBCheckBox2;     // Dvig
@@ -59,7 +46,7 @@ public:
     ui::DBButtonEdit* cxDBButtonEdit5; // purpose
 
     QFrame* Prejemnik;
-    TVerticalLabel* cxLabel2;              // "PREJEMNIK"
+    QLabel* cxLabel2;                      // "PREJEMNIK"
     ui::DBCurrencyEdit* cxDBCurrencyEdit1; // amount
     ui::DBDateEdit* cxDBDateEdit1;         // date
     ui::DBTextEdit* cxDBTextEdit5;         // BIC

@@ -38,11 +38,12 @@ struct Target
 // Opens a register's list as a picker for the columns asked for and writes the answer into the
 // order's columns; a list closed without a choice changes nothing.
 template <class Form>
-void pick(Form*& variable, QWidget* owner, const QStringList& request, const std::vector<Target>& targets)
+void pick(Form*& variable, ui::DBButtonEdit* editor, const QStringList& request,
+          const std::vector<Target>& targets)
 {
     if (!PickValues || !PickFields)
         return; // the picker lists live with the main window
-    auto* list = new Form(owner);
+    auto* list = new Form(editor->window());
     variable = list;
     PickValues->clear();
     PickFields->clear();
@@ -175,7 +176,7 @@ void TDObrazci_vpis::cxButton1Click()
 
 void TDObrazci_vpis::cxDBButtonEdit1PropertiesButtonClick()
 {
-    pick(SPartnerji, this, partnerRequest,
+    pick(SPartnerji, cxDBButtonEdit1, partnerRequest,
          {{"PLACNIK_NAZIV", 0},
           {"PLACNIK_NASLOV", 1},
           {"PLACNIK_POSTNA", 2},
@@ -187,27 +188,27 @@ void TDObrazci_vpis::cxDBButtonEdit1PropertiesButtonClick()
 
 void TDObrazci_vpis::cxDBButtonEdit2PropertiesButtonClick()
 {
-    pick(SPoste, this, postOfficeRequest, {{"PLACNIK_POSTNA", 0}, {"PLACNIK_KRAJ", 1}});
+    pick(SPoste, cxDBButtonEdit2, postOfficeRequest, {{"PLACNIK_POSTNA", 0}, {"PLACNIK_KRAJ", 1}});
 }
 
 void TDObrazci_vpis::cxDBButtonEdit3PropertiesButtonClick()
 {
-    pick(SPoste, this, postOfficeRequest, {{"PLACNIK_POSTNA", 0}, {"PLACNIK_KRAJ", 1}});
+    pick(SPoste, cxDBButtonEdit3, postOfficeRequest, {{"PLACNIK_POSTNA", 0}, {"PLACNIK_KRAJ", 1}});
 }
 
 void TDObrazci_vpis::cxDBButtonEdit4PropertiesButtonClick()
 {
-    pick(SKode_namena, this, {QStringLiteral("KODA")}, {{"NAMEN_KODA", 0}});
+    pick(SKode_namena, cxDBButtonEdit4, {QStringLiteral("KODA")}, {{"NAMEN_KODA", 0}});
 }
 
 void TDObrazci_vpis::cxDBButtonEdit5PropertiesButtonClick()
 {
-    pick(SNameni, this, {QStringLiteral("TEKST")}, {{"NAMEN", 0}});
+    pick(SNameni, cxDBButtonEdit5, {QStringLiteral("TEKST")}, {{"NAMEN", 0}});
 }
 
 void TDObrazci_vpis::cxDBButtonEdit6PropertiesButtonClick()
 {
-    pick(SPartnerji, this, partnerRequest,
+    pick(SPartnerji, cxDBButtonEdit6, partnerRequest,
          {{"PREJEMNIK_NAZIV", 0},
           {"PREJEMNIK_NASLOV", 1},
           {"PREJEMNIK_POSTNA", 2},
@@ -221,15 +222,15 @@ void TDObrazci_vpis::cxDBButtonEdit6PropertiesButtonClick()
 
 void TDObrazci_vpis::cxDBButtonEdit7PropertiesButtonClick()
 {
-    pick(SDrzave, this, {QStringLiteral("NAZIV")}, {{"PREJEMNIK_DRZAVA", 0}});
+    pick(SDrzave, cxDBButtonEdit7, {QStringLiteral("NAZIV")}, {{"PREJEMNIK_DRZAVA", 0}});
 }
 
 void TDObrazci_vpis::cxDBButtonEdit8PropertiesButtonClick()
 {
-    pick(SPoste, this, postOfficeRequest, {{"PREJEMNIK_POSTNA", 0}, {"PREJEMNIK_KRAJ", 1}});
+    pick(SPoste, cxDBButtonEdit8, postOfficeRequest, {{"PREJEMNIK_POSTNA", 0}, {"PREJEMNIK_KRAJ", 1}});
 }
 
 void TDObrazci_vpis::cxDBButtonEdit9PropertiesButtonClick()
 {
-    pick(SPoste, this, postOfficeRequest, {{"PREJEMNIK_POSTNA", 0}, {"PREJEMNIK_KRAJ", 1}});
+    pick(SPoste, cxDBButtonEdit9, postOfficeRequest, {{"PREJEMNIK_POSTNA", 0}, {"PREJEMNIK_KRAJ", 1}});
 }

@@ -80,7 +80,7 @@ TEST_F(FormTest, OpensOnThePayerIbanWithItsPanelsColoursAndLegend)
         // every field label is bold
         QStringList labels;
         for (QLabel* l : form->findChildren<QLabel*>())
-            if (l != form->legend && !qobject_cast<TVerticalLabel*>(l)) {
+            if (l != form->legend && l != form->cxLabel1 && l != form->cxLabel2) {
                 labels << l->text();
                 EXPECT_TRUE(l->font().bold()) << l->text().toStdString();
             }
@@ -203,6 +203,11 @@ TEST_F(FormTest, LeavingAnIbanThatFailsItsCheckWarnsAndKeepsItAsTyped)
                 EXPECT_EQ(column(field), c.stored);
                 EXPECT_NE(QApplication::focusWidget(), editor); // the focus moved on
             }
+            // pressing the ellipsis of another editor leaves the IBAN editor too
+            messages.clear();
+            typeInto(editor, "SI561910");
+            pickFrom(form->cxDBButtonEdit5->button(), nullptr, nullptr);
+            EXPECT_EQ(messages, QStringList{"IBAN ni pravilen!"});
         }
         form->cxButton1Click();
     });

@@ -84,6 +84,8 @@ TEST_F(SaveTest, ATypedOrderGetsAQrCodeThatDecodesToWhatWasTyped)
     newOrder([this](TDObrazci_vpis* form) {
         typeCompleteOrder(form);
         EXPECT_EQ(form->cxDBCurrencyEdit1->text(), "1.234,50 €");
+        // the reference is checked and completed as "Potrdi" takes the focus, before the save
+        typeInto(form->cxDBMaskEdit6, "12345");
         SetNowForTesting(confirmed);
         click(form->cxButton2);
     });
