@@ -236,11 +236,11 @@ void TDObrazci_vpis::createRecipient()
     cxDBDateEdit1 = editor<ui::DBDateEdit>(Prejemnik, "cxDBDateEdit1", "DATUM_PLACILA", 0, editLeft + 208,
                                            fullWidth - 208);
 
-    label(Prejemnik, QStringLiteral("BIC banka prejemnika"), 1, labelLeft, editLeft + 30 - labelLeft);
-    cxDBTextEdit5 = lineEditor<ui::DBTextEdit>(Prejemnik, "cxDBTextEdit5", "PREJEMNIK_BIC", 1, editLeft + 34,
+    label(Prejemnik, QStringLiteral("BIC banka prejemnika"), 1, labelLeft, editLeft + 60 - labelLeft);
+    cxDBTextEdit5 = lineEditor<ui::DBTextEdit>(Prejemnik, "cxDBTextEdit5", "PREJEMNIK_BIC", 1, editLeft + 64,
                                                90, 8, true);
     cxDBCheckBox4 =
-        checkBox(Prejemnik, "cxDBCheckBox4", "IZJAVA", QStringLiteral("Izjava"), 1, editLeft + 140);
+        checkBox(Prejemnik, "cxDBCheckBox4", "IZJAVA", QStringLiteral("Izjava"), 1, editLeft + 170);
 
     label(Prejemnik, QStringLiteral("IBAN"), 2);
     cxDBMaskEdit1 =
