@@ -18,6 +18,7 @@
 #include <QIcon>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -31,13 +32,23 @@ Tmainform::EntryForm& entryForm()
     return form;
 }
 
-// A picture of the freedesktop icon theme; the Adwaita theme stands in where the desktop's theme
-// lacks it.
+// A picture of the freedesktop icon theme. Without a desktop theme (no platform theme names one or
+// says where themes live) the Adwaita theme of the system's icon folders stands in, and it also
+// gives the pictures a desktop theme lacks.
 QIcon picture(const char* name)
 {
     static const bool themed = [] {
-        if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor"))
-            QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+        QStringList paths = QIcon::themeSearchPaths();
+        for (const QString& folder :
+             QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                       QStandardPaths::LocateDirectory))
+            if (!paths.contains(folder))
+                paths << folder;
+        QIcon::setThemeSearchPaths(paths);
+        const QString adwaita = QStringLiteral("Adwaita");
+        if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+            QIcon::setThemeName(adwaita);
+        QIcon::setFallbackThemeName(adwaita);
         return true;
     }();
     (void)themed;

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -103,9 +104,13 @@ protected:
     }
     void TearDown() override
     {
+        // lists left open; deleting one may delete others it owns
+        QList<QPointer<QWidget>> lists;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<ui::ListForm*>(w))
-                delete w;
+                lists << w;
+        for (const QPointer<QWidget>& w : lists)
+            delete w.data();
         delete PickValues;
         PickValues = nullptr;
         delete PickFields;
