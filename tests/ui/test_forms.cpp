@@ -442,6 +442,27 @@ TEST_F(FormTest, EditFormRowsNeverOverlapTheButtons)
     }
 }
 
+// A list whose edit form cannot be made leaves no row in insert or edit state behind.
+class BrokenEditList : public TSNamenTest
+{
+protected:
+    QDialog* createEditForm() override { throw std::runtime_error("no edit form"); }
+};
+
+TEST_F(FormTest, AnEditFormThatCannotBeMadeLeavesTheRowAsItWas)
+{
+    auto* list = new BrokenEditList;
+    list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+    for (const char* button : {"cxButton1", "cxButton2"}) {
+        click(list, button);
+        EXPECT_EQ(dbform->Nameni->state(), db::DataSet::State::Browse) << button;
+        EXPECT_EQ(list->cxGrid1DBTableView1->model()->rowCount(), 2) << button;
+    }
+    EXPECT_EQ(database.errors(), QStringList({"no edit form", "no edit form"}));
+    list->close();
+}
+
 // --- the picker ---------------------------------------------------------------------------------
 
 TEST_F(FormTest, PickerAnswersTheRequestedColumnsOfTheDoubleClickedRow)

@@ -213,6 +213,12 @@ TEST_F(GridTest, SelectsSeveralRowsAndGivesTheirValuesInGridOrder)
     click(3, 1, Qt::ShiftModifier);
     EXPECT_EQ(grid->selectedValues("ID"), QVariantList({1, 3, 4}));
     EXPECT_THROW(grid->selectedValues("NI_POLJA"), std::exception);
+
+    // sorting again keeps the same records selected and focused
+    grid->sortBy("ID", Qt::AscendingOrder);
+    EXPECT_EQ(grid->selectedValues("ID"), QVariantList({1, 3, 4}));
+    EXPECT_EQ(grid->model()->index(grid->currentIndex().row(), 0).data().toString(), "4");
+    EXPECT_EQ(table.fieldByName("ID").asInteger(), 4);
 }
 
 TEST_F(GridTest, IncrementalSearchFindsTheFirstRowStartingWithTheTypedText)

@@ -105,8 +105,7 @@ void ListForm::cxButton1Click()
     if (!ds)
         return;
     ds->append();
-    if (QDialog* form = createEditForm())
-        form->exec();
+    editCurrentRow(ds);
 }
 
 void ListForm::cxButton2Click()
@@ -115,8 +114,22 @@ void ListForm::cxButton2Click()
     if (!ds || ds->isEmpty())
         return;
     ds->edit();
-    if (QDialog* form = createEditForm())
+    editCurrentRow(ds);
+}
+
+void ListForm::editCurrentRow(db::DataSet* ds)
+{
+    QDialog* form = nullptr;
+    try {
+        form = createEditForm();
+    } catch (...) {
+        ds->cancel(); // no edit form: the row does not stay in insert or edit state
+        throw;
+    }
+    if (form)
         form->exec();
+    else
+        ds->cancel();
 }
 
 void ListForm::cxButton3Click()

@@ -80,6 +80,7 @@ protected:
 
 private:
     bool pickerMode() const { return Tag != 0; }
+    void editCurrentRow(db::DataSet* ds);
 
     db::DataSource* m_source = nullptr;
     std::vector<db::DataSet*> m_used;
