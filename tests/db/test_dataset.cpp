@@ -381,6 +381,12 @@ TEST(MemTable, HoldsRowsInMemoryOnly)
     EXPECT_EQ(t.fieldByName("B").asInteger(), 42);
     EXPECT_EQ(t.fieldByName("A").asString(), QStringLiteral("vrstica 1 č"));
     EXPECT_DOUBLE_EQ(t.valueAt(1, 2).toDouble(), 2.5);
+    t.refresh(); // nothing to read again: the rows stay
+    EXPECT_EQ(t.recordCount(), 2);
+    t.edit();
+    t.fieldByName("B").setValue(QString()); // an empty text clears a number
+    t.post();
+    EXPECT_TRUE(t.fieldByName("B").isNull());
     t.emptyTable();
     EXPECT_TRUE(t.isEmpty());
     EXPECT_TRUE(t.active());

@@ -324,9 +324,15 @@ std::vector<int> DataSet::sortedOrder(int column, Qt::SortOrder order) const
 
 // --- editing ---------------------------------------------------------------------------------
 
-void DataSet::append() { beginInsert(-1); }
+void DataSet::append()
+{
+    beginInsert(-1);
+}
 
-void DataSet::insert() { beginInsert(std::max(m_current, 0)); }
+void DataSet::insert()
+{
+    beginInsert(std::max(m_current, 0));
+}
 
 void DataSet::beginInsert(int row)
 {
@@ -424,6 +430,12 @@ void DataSet::remove()
     removeCurrentRow();
 }
 
+void DataSet::doRefresh()
+{
+    m_rows.clear();
+    doOpen();
+}
+
 void DataSet::refresh()
 {
     checkActive();
@@ -434,8 +446,7 @@ void DataSet::refresh()
     if (key >= 0 && m_current >= 0)
         keyValue = m_rows[m_current].value(m_layout, key);
     const int oldRow = m_current;
-    m_rows.clear();
-    doOpen();
+    doRefresh();
     int row = -1;
     if (!keyValue.isNull()) {
         for (int r = 0; r < recordCount(); ++r)

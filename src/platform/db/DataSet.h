@@ -105,6 +105,8 @@ protected:
     // Reads all rows. defineFields() is called first with the columns, then rows are added.
     virtual void doOpen() = 0;
     virtual void doClose() {}
+    // Reads the rows again for refresh(); a dataset without a source keeps the rows it has.
+    virtual void doRefresh();
     // Called with the key generator's job: fill the new record's buffer (the key, defaults).
     virtual void doInitRecord(std::vector<QVariant>& buffer) { (void)buffer; }
     // Writes a posted record; for an edit, row is the stored row as it was read.

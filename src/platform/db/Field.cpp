@@ -166,6 +166,10 @@ QVariant Field::convert(const QVariant& v) const
 {
     if (v.isNull() || !v.isValid())
         return QVariant();
+    // an empty text clears a field that is not a text
+    if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty() && m_type != FieldType::String &&
+        m_type != FieldType::Memo && m_type != FieldType::Blob)
+        return QVariant();
     switch (m_type) {
     case FieldType::String:
     case FieldType::Memo:

@@ -21,6 +21,7 @@ public:
 
 protected:
     void doOpen() override;
+    void doRefresh() override {} // the rows live here only
 
 private:
     std::vector<FieldDef> m_defs;
