@@ -6,6 +6,7 @@
 #include "common/clock.h"
 #include "common/picklists.h"
 #include "common/settings.h"
+#include "obrazci_vpis.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Ribbon.h"
 #include "registers/drzave.h"
@@ -230,9 +231,6 @@ void Tmainform::createGrid()
 // Commands whose windows are not part of the program yet stay in the ribbon, unavailable.
 void Tmainform::updateCommands()
 {
-    const bool entry = hasEntryForm();
-    dxBarLargeButton6->setEnabled(entry);
-    dxBarLargeButton7->setEnabled(entry);
     for (QToolButton* later : {dxBarLargeButton5, dxBarSubItem2, dxBarSubItem1, dxBarLargeButton10})
         later->setEnabled(false);
     for (QAction* later : {dxBarButton2, dxBarButton3, dxBarButton4, dxBarButton5, dxBarButton6})
@@ -242,19 +240,27 @@ void Tmainform::updateCommands()
 void Tmainform::setEntryForm(EntryForm form)
 {
     entryForm() = std::move(form);
-    if (mainform)
-        mainform->updateCommands();
-}
-
-bool Tmainform::hasEntryForm()
-{
-    return static_cast<bool>(entryForm());
 }
 
 void Tmainform::openEntryForm()
 {
-    if (const EntryForm& form = entryForm())
-        form();
+    if (const EntryForm& standIn = entryForm())
+        standIn();
+    else
+        ShowObrazciVpis();
+}
+
+// The entry form over the order being inserted or edited; an order whose form could not be shown
+// is not left half-edited.
+void Tmainform::openForm(db::Query* orders)
+{
+    try {
+        openEntryForm();
+    } catch (...) {
+        if (orders->editing())
+            orders->cancel();
+        throw;
+    }
 }
 
 // --- start and close -------------------------------------------------------------------------------
@@ -308,14 +314,12 @@ void Tmainform::FormClose()
 
 void Tmainform::cxGrid1DBTableView1CellDblClick()
 {
-    if (!dbform->Obrazci->isEmpty() && hasEntryForm())
+    if (!dbform->Obrazci->isEmpty())
         dxBarLargeButton7Click();
 }
 
 void Tmainform::dxBarLargeButton6Click()
 {
-    if (!hasEntryForm())
-        return;
     db::Query* orders = dbform->Obrazci;
     orders->append();
     try {
@@ -337,17 +341,17 @@ void Tmainform::dxBarLargeButton6Click()
         orders->cancel(); // no half-made order is left behind without a form to finish it
         throw;
     }
-    openEntryForm();
+    openForm(orders);
     orders->refresh();
 }
 
 void Tmainform::dxBarLargeButton7Click()
 {
     db::Query* orders = dbform->Obrazci;
-    if (orders->isEmpty() || !hasEntryForm())
+    if (orders->isEmpty())
         return;
     orders->edit();
-    openEntryForm();
+    openForm(orders);
 }
 
 void Tmainform::dxBarLargeButton8Click()

@@ -7,6 +7,10 @@ class QAction;
 class QToolButton;
 class TExeInfo;
 
+namespace db {
+class Query;
+}
+
 namespace ui {
 class DataGrid;
 class Ribbon;
@@ -63,12 +67,11 @@ public:
     void dxBarLargeButton8Click();  // delete order
     void dxBarLargeButton12Click(); // duplicate order
 
-    // The order entry form: shown modally over the row that Obrazci is inserting or editing, it
-    // posts and commits the row or cancels it and rolls back. "Nov obrazec", "Uredi obrazec" and the
-    // double-click on an order need it, and stay unavailable while there is none.
+    // What "Nov obrazec", "Uredi obrazec" and the double-click on an order open over the row that
+    // Obrazci is inserting or editing: the entry form, which posts and commits the row or cancels it
+    // and rolls back. Tests can put a stand-in here; an empty function puts the entry form back.
     using EntryForm = std::function<void()>;
     static void setEntryForm(EntryForm form);
-    static bool hasEntryForm();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -79,6 +82,7 @@ private:
     void createGrid();
     void updateCommands();
     void openEntryForm();
+    void openForm(db::Query* orders);
     // Asks whether a newer version exists and offers it; the web update fills this in.
     void checkForUpdate();
 

@@ -177,8 +177,8 @@ TEST_F(MainWindowTest, TheRibbonCarriesEveryCommandInItsThreeGroups)
         {"dxBarLargeButton3", "Poštne številke", "dxBarManager1Bar1", true, false},
         {"dxBarLargeButton4", "Nameni", "dxBarManager1Bar1", true, false},
         {"dxBarLargeButton5", "Dopisi", "dxBarManager1Bar1", false, false},
-        {"dxBarLargeButton6", "Nov obrazec", "dxBarManager1Bar2", false, false},
-        {"dxBarLargeButton7", "Uredi obrazec", "dxBarManager1Bar2", false, false},
+        {"dxBarLargeButton6", "Nov obrazec", "dxBarManager1Bar2", true, false},
+        {"dxBarLargeButton7", "Uredi obrazec", "dxBarManager1Bar2", true, false},
         {"dxBarLargeButton8", "Briši obrazec", "dxBarManager1Bar2", true, false},
         {"dxBarLargeButton12", "Duplikat obrazca", "dxBarManager1Bar2", true, false},
         {"dxBarSubItem2", "Uvozi", "dxBarManager1Bar2", false, true},
@@ -361,17 +361,26 @@ TEST_F(MainWindowTest, ADuplicateCopiesEveryColumnButTheKeyAndTheTwoDates)
 
 // --- new and edit, through the entry form ----------------------------------------------------------
 
-TEST_F(MainWindowTest, WithoutTheEntryFormNewAndEditAreUnavailableAndTheDoubleClickDoesNothing)
+// The entry form itself behind "Nov obrazec" and the double-click: left with "Prekliči" it leaves
+// the orders as they were.
+TEST_F(MainWindowTest, NewAndEditOpenTheEntryForm)
 {
     addOrder("2025-01-01 08:00:00", "Prvi");
-    EXPECT_FALSE(mainform->dxBarLargeButton6->isEnabled());
-    EXPECT_FALSE(mainform->dxBarLargeButton7->isEnabled());
-    expectNoModal([this] { doubleClick(0); });
+    const auto cancelInEntryForm = [](db::DataSet::State state) {
+        whenModalShown([state](QWidget* modal) {
+            ASSERT_EQ(modal->objectName(), "DObrazci_vpis");
+            EXPECT_EQ(dbform->Obrazci->state(), state);
+            click(modal->findChild<QAbstractButton*>("cxButton1"));
+        });
+    };
+    cancelInEntryForm(db::DataSet::State::Insert);
+    click(mainform->dxBarLargeButton6);
+    cancelInEntryForm(db::DataSet::State::Edit);
+    doubleClick(0);
+    EXPECT_EQ(grid->model()->rowCount(), 1);
+    EXPECT_EQ(shown(0, "PREJEMNIK_NAZIV"), "Prvi");
     EXPECT_EQ(dbform->Obrazci->state(), db::DataSet::State::Browse);
-
-    Tmainform::setEntryForm([] {});
-    EXPECT_TRUE(mainform->dxBarLargeButton6->isEnabled());
-    EXPECT_TRUE(mainform->dxBarLargeButton7->isEnabled());
+    EXPECT_EQ(committed("select count(*) from DOBRAZCI"), 1);
 }
 
 TEST_F(MainWindowTest, NewOrderStartsDatedWithClearedFlagsAndTheCompanyDataWhenAsked)
