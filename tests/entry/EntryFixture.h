@@ -36,13 +36,17 @@ inline void click(QAbstractButton* button)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
-// Gives the editor the focus in its active window, as a click into it does.
+// Gives the editor the focus in its active window, as a click into it does. The offscreen platform
+// passes window activations on late, so pending ones are let through first.
 inline void focus(QWidget* editor)
 {
-    if (!editor->isActiveWindow()) {
-        editor->window()->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(editor->window()));
+    QWidget* window = editor->window();
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 100 && QApplication::activeWindow() != window; ++i) {
+        window->activateWindow();
+        QTest::qWait(5);
     }
+    EXPECT_EQ(QApplication::activeWindow(), window);
     editor->setFocus();
 }
 
@@ -115,7 +119,8 @@ protected:
         Tmainform::setEntryForm(&ShowObrazciVpis);
         mainform = new Tmainform;
         mainform->show();
-        QApplication::processEvents();
+        // the main window is active before the entry form opens over it, as it is for the user
+        ASSERT_TRUE(QTest::qWaitForWindowActive(mainform));
     }
 
     void TearDown() override
@@ -170,6 +175,7 @@ protected:
         whenModalShown([steps](QWidget* modal) {
             QPointer<TDObrazci_vpis> form = qobject_cast<TDObrazci_vpis*>(modal);
             ASSERT_TRUE(form) << "the entry form did not open";
+            EXPECT_TRUE(QTest::qWaitForWindowActive(form));
             EXPECT_EQ(form, DObrazci_vpis);
             steps(form);
             if (form && form->isVisible()) {

@@ -23,7 +23,7 @@ TEST_F(FormTest, OpensOnThePayerIbanWithItsPanelsColoursAndLegend)
         EXPECT_EQ(form->minimumSize(), form->maximumSize()); // not resizable
         EXPECT_FALSE(form->windowFlags().testFlag(Qt::WindowCloseButtonHint));
         EXPECT_FALSE(form->windowFlags().testFlag(Qt::WindowSystemMenuHint));
-        EXPECT_EQ(QApplication::focusWidget(), form->cxDBMaskEdit2);
+        EXPECT_EQ(form->focusWidget(), form->cxDBMaskEdit2);
 
         EXPECT_EQ(form->Placnik->palette().color(QPalette::Window), QColor(255, 186, 166));
         EXPECT_EQ(form->Prejemnik->palette().color(QPalette::Window), QColor(254, 244, 211));
@@ -129,10 +129,11 @@ TEST_F(FormTest, TabGoesThroughThePayerThenTheRecipientThenTheButtons)
             "cxDBCheckBox4",   "cxDBMaskEdit1",   "cxDBMaskEdit5",     "cxDBMaskEdit6",   "cxDBButtonEdit6",
             "cxDBTextEdit9",   "cxDBButtonEdit7", "cxDBButtonEdit8",   "cxDBButtonEdit9", "cxButton2",
             "cxButton1",       "cxDBMaskEdit2"};
-        QStringList visited = {QApplication::focusWidget()->objectName()};
+        focus(form->cxDBMaskEdit2);
+        QStringList visited = {form->focusWidget()->objectName()};
         for (int i = 1; i < expected.size(); ++i) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            visited << QApplication::focusWidget()->objectName();
+            QTest::keyClick(form->focusWidget(), Qt::Key_Tab);
+            visited << form->focusWidget()->objectName();
         }
         EXPECT_EQ(visited, expected);
         form->cxButton1Click();
@@ -201,7 +202,7 @@ TEST_F(FormTest, LeavingAnIbanThatFailsItsCheckWarnsAndKeepsItAsTyped)
                 tabOut(editor);
                 EXPECT_EQ(messages, c.warned ? QStringList{"IBAN ni pravilen!"} : QStringList());
                 EXPECT_EQ(column(field), c.stored);
-                EXPECT_NE(QApplication::focusWidget(), editor); // the focus moved on
+                EXPECT_NE(form->focusWidget(), editor); // the focus moved on
             }
             // pressing the ellipsis of another editor leaves the IBAN editor too
             messages.clear();
