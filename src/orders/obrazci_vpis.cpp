@@ -323,7 +323,7 @@ void TDObrazci_vpis::createBottom()
 
 void TDObrazci_vpis::setTabOrder()
 {
-    const QWidget* order[] = {
+    QWidget* const order[] = {
         cxDBMaskEdit2,   cxDBCheckBox1,   cxDBCheckBox2,     cxDBCheckBox3,   cxDBMaskEdit3,
         cxDBMaskEdit4,   cxDBButtonEdit1, cxDBTextEdit4,     cxDBButtonEdit2, cxDBButtonEdit3,
         cxDBButtonEdit4, cxDBButtonEdit5, cxDBCurrencyEdit1, cxDBDateEdit1,   cxDBTextEdit5,
@@ -332,7 +332,7 @@ void TDObrazci_vpis::setTabOrder()
         cxButton1,
     };
     for (size_t i = 1; i < std::size(order); ++i)
-        QWidget::setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 // --- showing and leaving ---------------------------------------------------------------------------
