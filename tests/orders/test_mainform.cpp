@@ -359,6 +359,34 @@ TEST_F(MainWindowTest, ADuplicateCopiesEveryColumnButTheKeyAndTheTwoDates)
               1);
 }
 
+// A copy the database refuses is reported, and nothing of it stays behind in the grid.
+TEST_F(MainWindowTest, ADuplicateTheDatabaseRefusesLeavesNoRowBehind)
+{
+    const int original = addOrder("2025-01-01 08:00:00", "Prvi");
+    end();
+    {
+        db::Connection other;
+        other.setDatabase(folder.filePath("Database.GDB"));
+        other.connect();
+        db::Query ddl(&other);
+        for (const char* sql : {"create exception E_ZAVRNJENO 'Zavrnjeno'",
+                                "create trigger T_ZAVRNJENO for DOBRAZCI before insert as begin"
+                                " exception E_ZAVRNJENO; end"}) {
+            ddl.setSql(sql);
+            ddl.execute();
+            other.commitRetaining();
+        }
+    }
+    start();
+    answerMessage("Bitbtn1");
+    click(mainform->dxBarLargeButton12);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.takeFirst().contains("Zavrnjeno"));
+    EXPECT_EQ(dbform->Obrazci->state(), db::DataSet::State::Browse);
+    EXPECT_EQ(grid->model()->rowCount(), 1);
+    EXPECT_EQ(currentId(), original);
+}
+
 // --- new and edit, through the entry form ----------------------------------------------------------
 
 // The entry form itself behind "Nov obrazec" and the double-click: left with "Prekliči" it leaves
@@ -460,6 +488,20 @@ TEST_F(MainWindowTest, UrediObrazecAndTheDoubleClickEditTheFocusedOrder)
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell(0, "NAMEN"));
     click(mainform->dxBarLargeButton7);
     EXPECT_EQ(edited, (QList<int>{older, older, newer}));
+}
+
+// An entry form that cannot be shown leaves no order half-made or half-edited.
+TEST_F(MainWindowTest, AnOrderWhoseEntryFormCannotOpenIsNotLeftBeingEdited)
+{
+    addOrder("2025-01-01 08:00:00", "Prvi");
+    Tmainform::setEntryForm([] { throw std::runtime_error("Obrazca ni mogoče odpreti"); });
+    for (QToolButton* command : {mainform->dxBarLargeButton6, mainform->dxBarLargeButton7}) {
+        SCOPED_TRACE(command->text().toStdString());
+        click(command);
+        EXPECT_EQ(errors.takeFirst(), "Obrazca ni mogoče odpreti");
+        EXPECT_EQ(dbform->Obrazci->state(), db::DataSet::State::Browse);
+        EXPECT_EQ(grid->model()->rowCount(), 1);
+    }
 }
 
 // --- the registers ---------------------------------------------------------------------------------
