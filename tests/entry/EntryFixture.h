@@ -1,7 +1,7 @@
 #pragma once
 
-// The main window over a fresh test database with the entry form behind "Nov obrazec" and "Uredi
-// obrazec", Slovenian settings, a fixed clock, and the message dialog answered with its right-hand
+// The main window over a fresh test database, with the entry form that "Nov obrazec" and "Uredi
+// obrazec" open, Slovenian settings, a fixed clock, and the message dialog answered with its right-hand
 // button while every message it showed is kept.
 
 #include "ModalHelper.h"
@@ -116,7 +116,6 @@ protected:
              " PREFIX_SKLIC) values (1, 'Kovač d.o.o.', 'Glavna 1', '9999', 'Nikjer', 'HR',"
              " 'SI56 1910 0000 0123 438', '123455', 'LJBASI2X', 'SI12')");
         exec("insert into SNAMENI (ID, TEKST) values (1, 'Plačilo računa')");
-        Tmainform::setEntryForm(&ShowObrazciVpis);
         mainform = new Tmainform;
         mainform->show();
         // the main window is active before the entry form opens over it, as it is for the user
@@ -127,7 +126,6 @@ protected:
     {
         mainform->close();
         delete mainform;
-        Tmainform::setEntryForm(nullptr);
         delete SOpozorilo;
         SOpozorilo = nullptr;
         SetNowForTesting(QDateTime());
