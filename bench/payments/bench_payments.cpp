@@ -4,6 +4,7 @@
 //   IsValidIban over 10,000 IBANs, each with its pattern looked up in SIBAN_FMT: the rate.
 // Usage: bench_payments [Google Benchmark options]
 
+#include "CompleteOrder.h"
 #include "app/dbfrm.h"
 #include "common/iban.h"
 #include "common/text.h"
@@ -25,29 +26,7 @@ namespace {
 
 void fillOrder()
 {
-    const struct
-    {
-        const char* column;
-        QVariant value;
-    } order[] = {
-        {"PLACNIK_NAZIV", QString::fromUtf8("Čedomir Šuštar Žnidaršič")},
-        {"PLACNIK_NASLOV", QString::fromUtf8("Ulica škofa Žiže 5")},
-        {"PLACNIK_POSTNA", "1000"},
-        {"PLACNIK_KRAJ", "Ljubljana"},
-        {"NAMEN_KODA", "GDSV"},
-        {"NAMEN", QString::fromUtf8("Plačilo za čevlje, šal in žlico")},
-        {"ZNESEK", 1234.5},
-        {"DATUM_PLACILA", QDate(2024, 3, 1)},
-        {"PREJEMNIK_IBAN", "SI56 1910 0000 0123 438"},
-        {"PREJEMNIK_REFERENCA_MODEL", "SI12"},
-        {"PREJEMNIK_REFERENCA", "123455"},
-        {"PREJEMNIK_NAZIV", QString::fromUtf8("Čevljarstvo Šoštanj")},
-        {"PREJEMNIK_NASLOV", QString::fromUtf8("Žalska cesta 3")},
-        {"PREJEMNIK_POSTNA", "3325"},
-        {"PREJEMNIK_KRAJ", QString::fromUtf8("Šoštanj")},
-        {"PREJEMNIK_DRZAVA", "Slovenija"},
-    };
-    for (const auto& c : order)
+    for (const auto& c : kCompleteOrder)
         dbform->Obrazci->fieldByName(QLatin1String(c.column)).setValue(c.value);
 }
 

@@ -1,21 +1,12 @@
 #include "common/text.h"
 
+#include "LocaleScope.h"
+
 #include <QLocale>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// Pins the program's locale for the life of the object.
-class LocaleScope
-{
-public:
-    explicit LocaleScope(const QLocale& locale) : m_saved(QLocale()) { QLocale::setDefault(locale); }
-    ~LocaleScope() { QLocale::setDefault(m_saved); }
-
-private:
-    QLocale m_saved;
-};
 
 struct AmountCase
 {

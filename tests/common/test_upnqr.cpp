@@ -1,14 +1,13 @@
 #include "common/upnqr.h"
 
+#include "CompleteOrder.h"
+#include "LocaleScope.h"
+#include "QrDecode.h"
 #include "TestDatabase.h"
 #include "app/dbfrm.h"
 
 #include <QImage>
 #include <QLocale>
-#include <QPainter>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -36,16 +35,6 @@ void PrintTo(const QByteArray& bytes, std::ostream* os)
 }
 
 namespace {
-
-class LocaleScope
-{
-public:
-    explicit LocaleScope(const QLocale& locale) : m_saved(QLocale()) { QLocale::setDefault(locale); }
-    ~LocaleScope() { QLocale::setDefault(m_saved); }
-
-private:
-    QLocale m_saved;
-};
 
 QString lines(std::initializer_list<const char*> items)
 {
@@ -271,30 +260,7 @@ TEST(RenderUpnQrSymbol, RefusedPayloadCarriesZintsMessage)
 
 // ---- The store sequence on dbform->Obrazci
 
-// Slovenian letters in both cases; no payer IBAN, which the QR code does not need.
-const struct
-{
-    const char* column;
-    QVariant value;
-} kCompleteOrder[] = {
-    {"PLACNIK_NAZIV", QString::fromUtf8("Čedomir Šuštar Žnidaršič")},
-    {"PLACNIK_NASLOV", QString::fromUtf8("Ulica škofa Žiže 5")},
-    {"PLACNIK_POSTNA", "1000"},
-    {"PLACNIK_KRAJ", "Ljubljana"},
-    {"NAMEN_KODA", "GDSV"},
-    {"NAMEN", QString::fromUtf8("Plačilo za čevlje, šal in žlico")},
-    {"ZNESEK", 1234.5},
-    {"DATUM_PLACILA", QDate(2024, 3, 1)},
-    {"PREJEMNIK_IBAN", "SI56 1910 0000 0123 438"},
-    {"PREJEMNIK_REFERENCA_MODEL", "SI12"},
-    {"PREJEMNIK_REFERENCA", "123455"},
-    {"PREJEMNIK_NAZIV", QString::fromUtf8("Čevljarstvo Šoštanj")},
-    {"PREJEMNIK_NASLOV", QString::fromUtf8("Žalska cesta 3")},
-    {"PREJEMNIK_POSTNA", "3325"},
-    {"PREJEMNIK_KRAJ", QString::fromUtf8("Šoštanj")},
-    {"PREJEMNIK_DRZAVA", "Slovenija"},
-};
-
+// The payload of kCompleteOrder (CompleteOrder.h).
 const QString kCompletePayload = lines({"UPNQR",
                                         "",
                                         "",
@@ -379,43 +345,6 @@ protected:
     TestDatabase m_db;
 };
 
-// Runs a decoder on the symbol with a quiet zone around it, four times enlarged; its standard output.
-QByteArray decode(const QByteArray& bmp, const QString& program, QStringList arguments)
-{
-    QImage image;
-    if (!image.loadFromData(bmp, "BMP")) {
-        ADD_FAILURE() << "QRCODE_IMG is no BMP";
-        return {};
-    }
-    constexpr int zoom = 4, quiet = 8 * 2 * zoom;
-    QImage page(image.width() * zoom + 2 * quiet, image.height() * zoom + 2 * quiet, QImage::Format_RGB32);
-    page.fill(Qt::white);
-    QPainter painter(&page);
-    painter.drawImage(quiet, quiet,
-                      image.scaled(image.size() * zoom, Qt::IgnoreAspectRatio, Qt::FastTransformation));
-    painter.end();
-
-    QTemporaryDir dir;
-    const QString file = dir.filePath("symbol.png");
-    if (!page.save(file)) {
-        ADD_FAILURE() << "cannot write " << file.toStdString();
-        return {};
-    }
-    if (QStandardPaths::findExecutable(program).isEmpty()) {
-        ADD_FAILURE() << program.toStdString() << " is not installed";
-        return {};
-    }
-    QProcess process;
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    arguments << file;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
-        return {};
-    }
-    return process.readAllStandardOutput();
-}
-
 TEST_F(StoreUpnQrCodeTest, CompleteOrderGetsPayloadAndSymbolThatDecodeBack)
 {
     ASSERT_TRUE(IsUpnQrComplete());
@@ -434,8 +363,8 @@ TEST_F(StoreUpnQrCodeTest, CompleteOrderGetsPayloadAndSymbolThatDecodeBack)
     const QByteArray bmp = symbol();
     ASSERT_TRUE(bmp.startsWith("BM"));
 
-    EXPECT_EQ(decode(bmp, "ZXingReader", {"-bytes"}), latin2(kCompletePayload));
-    EXPECT_EQ(decode(bmp, "zbarimg", {"--raw", "-q", "-Sbinary"}), kCompletePayload.toUtf8());
+    EXPECT_EQ(decodeQrSymbol(bmp, "ZXingReader", {"-bytes"}), latin2(kCompletePayload));
+    EXPECT_EQ(decodeQrSymbol(bmp, "zbarimg", {"--raw", "-q", "-Sbinary"}), kCompletePayload.toUtf8());
 
     QImage image;
     ASSERT_TRUE(image.loadFromData(bmp, "BMP"));

@@ -6,6 +6,7 @@
 
 #include "ModalHelper.h"
 #include "TestDatabase.h"
+#include "WindowTest.h"
 #include "app/dbfrm.h"
 #include "app/opozorilo.h"
 #include "common/clock.h"
@@ -30,11 +31,6 @@ inline void PrintTo(const QString& text, std::ostream* os)
 }
 
 namespace entry {
-
-inline void click(QAbstractButton* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton);
-}
 
 // Gives the editor the focus in its active window, as a click into it does. The offscreen platform
 // passes window activations on late, so pending ones are let through first.
@@ -75,28 +71,6 @@ inline void tabOut(QWidget* editor)
 {
     focus(editor);
     QTest::keyClick(editor, Qt::Key_Tab);
-}
-
-inline void doubleClickRow(ui::DataGrid* grid, int viewRow)
-{
-    ASSERT_GE(viewRow, 0);
-    const QModelIndex index = grid->model()->index(viewRow, 0);
-    grid->scrollTo(index);
-    const QPoint pos = grid->visualRect(index).center();
-    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, pos);
-    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, pos);
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, pos);
-    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, pos);
-}
-
-// The grid row showing the text in a column; -1 when none does.
-inline int rowShowing(ui::DataGrid* grid, const QString& field, const QString& text)
-{
-    const int column = grid->columnByName(field);
-    for (int r = 0; r < grid->model()->rowCount(); ++r)
-        if (grid->model()->index(r, column).data().toString() == text)
-            return r;
-    return -1;
 }
 
 class EntryFormTest : public ::testing::Test, public QObject
@@ -144,25 +118,10 @@ protected:
         return false;
     }
 
-    void exec(const QString& sql)
-    {
-        dbform->SQL->close();
-        dbform->SQL->setSql(sql);
-        dbform->SQL->execute();
-        dbform->Server->commitRetaining();
-    }
+    void exec(const QString& sql) { execAndCommit(sql); }
 
     // A value as committed to the database, read through a connection of its own.
-    QString committedText(const QString& sql)
-    {
-        db::Connection other;
-        other.setDatabase(data->databasePath());
-        other.connect();
-        db::Query q(&other);
-        q.setSql(sql);
-        q.open();
-        return q.isEmpty() ? QStringLiteral("<none>") : q.field(0).asString();
-    }
+    QString committedText(const QString& sql) { return ::committedText(data->databasePath(), sql); }
 
     QString column(const char* name) { return dbform->Obrazci->fieldByName(name).asString(); }
 
@@ -204,7 +163,9 @@ protected:
             EXPECT_EQ(list->Tag, 1);
             if (text) {
                 ui::DataGrid* grid = list->cxGrid1DBTableView1;
-                doubleClickRow(grid, rowShowing(grid, field, text));
+                const int row = rowShowing(grid, field, text);
+                ASSERT_GE(row, 0);
+                doubleClickRow(grid, row);
             } else {
                 click(list->cxButton4);
             }

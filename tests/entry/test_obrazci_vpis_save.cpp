@@ -3,50 +3,15 @@
 // "Potrdi" failing with the form still open.
 
 #include "EntryFixture.h"
+#include "QrDecode.h"
 #include "common/settings.h"
 #include "platform/ui/DBCurrencyEdit.h"
 #include "platform/ui/DBDateEdit.h"
-
-#include <QImage>
-#include <QPainter>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 namespace entry {
 namespace {
 
 using SaveTest = EntryFormTest;
-
-// The text of a QR picture as zbarimg reads it, the picture enlarged with a quiet zone around it.
-QByteArray decodeSymbol(const QByteArray& bmp)
-{
-    QImage image;
-    if (!image.loadFromData(bmp, "BMP")) {
-        ADD_FAILURE() << "QRCODE_IMG is no BMP";
-        return {};
-    }
-    constexpr int zoom = 4, quiet = 64;
-    QImage page(image.width() * zoom + 2 * quiet, image.height() * zoom + 2 * quiet, QImage::Format_RGB32);
-    page.fill(Qt::white);
-    QPainter painter(&page);
-    painter.drawImage(quiet, quiet,
-                      image.scaled(image.size() * zoom, Qt::IgnoreAspectRatio, Qt::FastTransformation));
-    painter.end();
-    QTemporaryDir dir;
-    const QString file = dir.filePath("symbol.png");
-    if (!page.save(file) || QStandardPaths::findExecutable("zbarimg").isEmpty()) {
-        ADD_FAILURE() << "cannot decode the symbol";
-        return {};
-    }
-    QProcess zbar;
-    zbar.start("zbarimg", {"--raw", "-q", "-Sbinary", file});
-    if (!zbar.waitForFinished(60000) || zbar.exitCode() != 0) {
-        ADD_FAILURE() << "zbarimg failed: " << zbar.readAllStandardError().toStdString();
-        return {};
-    }
-    return zbar.readAllStandardOutput();
-}
 
 // The payload lines 1 to 19 with their control sum.
 QString payload(const QStringList& lines)
@@ -109,7 +74,9 @@ TEST_F(SaveTest, ATypedOrderGetsAQrCodeThatDecodesToWhatWasTyped)
     // the refreshed grid shows the new order, and its picture decodes to the payload
     ASSERT_TRUE(dbform->Obrazci->locate("ID", id.toInt()));
     EXPECT_EQ(dbform->Obrazci->state(), db::DataSet::State::Browse);
-    EXPECT_EQ(decodeSymbol(dbform->Obrazci->fieldByName("QRCODE_IMG").asBytes()), expected.toUtf8());
+    EXPECT_EQ(decodeQrSymbol(dbform->Obrazci->fieldByName("QRCODE_IMG").asBytes(), "zbarimg",
+                             {"--raw", "-q", "-Sbinary"}),
+              expected.toUtf8());
 }
 
 TEST_F(SaveTest, AnOrderLackingAQrColumnIsSavedWithoutACode)

@@ -1,6 +1,6 @@
 // The CSV reader: loading, its error messages, the stored form, editing and writing out.
 
-#include "import/CSV.h"
+#include "CsvTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,31 +10,7 @@
 #include <string>
 #include <vector>
 
-// Readable QStrings in failure messages.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
-
 namespace {
-
-using Table = std::vector<std::vector<QString>>;
-
-// Every value of the reader, line by line, in the import's order.
-Table ReadAll(TCsv& csv)
-{
-    Table table;
-    for (qint32 i = 0; i < csv.LineCount(); ++i) {
-        std::vector<QString> line;
-        for (qint32 j = 0; j < csv.FieldCount(i); ++j) {
-            line.push_back(csv.Fields(i, j));
-        }
-        table.push_back(line);
-    }
-    return table;
-}
 
 std::string Show(const Table& table)
 {

@@ -2,7 +2,7 @@
 // values, random edits agree with a plain table, and generated files read as Python's csv module
 // reads them.
 
-#include "import/CSV.h"
+#include "CsvTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,27 +15,7 @@
 #include <string>
 #include <vector>
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
-
 namespace {
-
-using Table = std::vector<std::vector<QString>>;
-
-Table ReadAll(TCsv& csv)
-{
-    Table table(static_cast<size_t>(csv.LineCount()));
-    for (qint32 i = 0; i < csv.LineCount(); ++i) {
-        for (qint32 j = 0; j < csv.FieldCount(i); ++j) {
-            table[static_cast<size_t>(i)].push_back(csv.Fields(i, j));
-        }
-    }
-    return table;
-}
 
 // Characters that matter to the format, and some that do not.
 const char16_t Alphabet[] = {u',', u';', u'\t', u'"', u'\'', u'\r', u'\n', u' ', u' ', u'a', u'b', u'Z',

@@ -3,9 +3,9 @@
 
 #include "ModalHelper.h"
 #include "TestDatabase.h"
+#include "WindowTest.h"
 #include "app/ProgramMain.h"
 #include "app/dbfrm.h"
-#include "app/opozorilo.h"
 #include "common/clock.h"
 #include "common/settings.h"
 #include "orders/mainfrm.h"
@@ -18,11 +18,9 @@
 #include "registers/poste.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -34,38 +32,6 @@ static void PrintTo(const QString& text, std::ostream* os)
 namespace {
 
 const QDateTime fixedNow(QDate(2026, 3, 14), QTime(9, 26, 53));
-
-void click(QAbstractButton* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
-void answerMessage(const char* button, QString* text = nullptr)
-{
-    whenModalShown([button, text](QWidget* modal) {
-        ASSERT_EQ(modal, SOpozorilo);
-        if (text)
-            *text = SOpozorilo->Label1->text();
-        click(modal->findChild<QAbstractButton*>(QLatin1String(button)));
-    });
-}
-
-// Fails when a modal window shows while the action runs, and closes it so the test goes on.
-void expectNoModal(const std::function<void()>& action)
-{
-    bool shown = false;
-    QTimer guard;
-    QObject::connect(&guard, &QTimer::timeout, [&shown] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            shown = true;
-            modal->hide();
-        }
-    });
-    guard.start(50);
-    action();
-    QTest::qWait(100);
-    EXPECT_FALSE(shown) << "a window opened";
-}
 
 class MainWindowTest : public ::testing::Test
 {
@@ -102,13 +68,7 @@ protected:
         FreeStartObjects();
     }
 
-    void exec(const QString& sql)
-    {
-        dbform->SQL->close();
-        dbform->SQL->setSql(sql);
-        dbform->SQL->execute();
-        dbform->Server->commitRetaining();
-    }
+    void exec(const QString& sql) { execAndCommit(sql); }
     // An order as stored, made by a statement of the test's own; the grid shows it at once.
     int addOrder(const QString& created, const QString& recipient, const QString& payer = "Plačnik")
     {
@@ -122,16 +82,7 @@ protected:
         return dbform->SQL->field(0).asInteger();
     }
 
-    int committed(const QString& sql)
-    {
-        db::Connection other;
-        other.setDatabase(folder.filePath("Database.GDB"));
-        other.connect();
-        db::Query q(&other);
-        q.setSql(sql);
-        q.open();
-        return q.field(0).asInteger();
-    }
+    int committed(const QString& sql) { return committedCount(folder.filePath("Database.GDB"), sql); }
 
     QPoint cell(int row, const QString& field)
     {

@@ -2,10 +2,9 @@
 // and masked IBAN, and a pick nested inside a picker.
 
 #include "ModalHelper.h"
-#include "TestDatabase.h"
+#include "WindowTest.h"
 #include "app/dbfrm.h"
 #include "app/dbizb.h"
-#include "app/opozorilo.h"
 #include "common/picklists.h"
 #include "registers/partnerji.h"
 #include "registers/partnerji_vpis.h"
@@ -13,13 +12,10 @@
 #include "registers/poste_vpis.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
-#include <memory>
 
 static void PrintTo(const QString& text, std::ostream* os)
 {
@@ -27,32 +23,6 @@ static void PrintTo(const QString& text, std::ostream* os)
 }
 
 namespace {
-
-void click(QAbstractButton* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
-void doubleClickRow(ui::DataGrid* grid, int viewRow)
-{
-    const QModelIndex index = grid->model()->index(viewRow, 0);
-    grid->scrollTo(index);
-    const QPoint pos = grid->visualRect(index).center();
-    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, pos);
-    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, pos);
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, pos);
-    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, pos);
-}
-
-// The grid row showing the text in a column; -1 when none does.
-int rowShowing(ui::DataGrid* grid, const QString& field, const QString& text)
-{
-    const int column = grid->columnByName(field);
-    for (int r = 0; r < grid->model()->rowCount(); ++r)
-        if (grid->model()->index(r, column).data().toString() == text)
-            return r;
-    return -1;
-}
 
 // Chooses an entry of a drop-down list with the keyboard, as a user types its first letters.
 void choose(QComboBox* box, const QString& text)
@@ -69,75 +39,7 @@ void choose(QComboBox* box, const QString& text)
     ASSERT_EQ(box->currentText(), text);
 }
 
-// Answers the next message dialog with "Ok" and keeps its text.
-void acknowledgeMessage(QString* text)
-{
-    whenModalShown([text](QWidget* modal) {
-        ASSERT_EQ(modal, SOpozorilo);
-        *text = SOpozorilo->Label1->text();
-        click(SOpozorilo->bitbtn2);
-    });
-}
-
-class PostOfficeTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        data = std::make_unique<TestDatabase>();
-        SOpozorilo = new TSOpozorilo;
-        PickValues = new QStringList;
-        PickFields = new QStringList;
-    }
-    void TearDown() override
-    {
-        // lists left open; deleting one may delete others it owns
-        QList<QPointer<QWidget>> lists;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<ui::ListForm*>(w))
-                lists << w;
-        for (const QPointer<QWidget>& w : lists)
-            delete w.data();
-        delete PickValues;
-        PickValues = nullptr;
-        delete PickFields;
-        PickFields = nullptr;
-        delete SOpozorilo;
-        SOpozorilo = nullptr;
-        EXPECT_TRUE(data->errors().isEmpty()) << data->errors().join('\n').toStdString();
-        data.reset();
-    }
-
-    void exec(const QString& sql)
-    {
-        dbform->SQL->close();
-        dbform->SQL->setSql(sql);
-        dbform->SQL->execute();
-        dbform->Server->commitRetaining();
-    }
-
-    QString committedText(const QString& sql)
-    {
-        db::Connection other;
-        other.setDatabase(data->databasePath());
-        other.connect();
-        db::Query q(&other);
-        q.setSql(sql);
-        q.open();
-        return q.isEmpty() ? QStringLiteral("<none>") : q.field(0).asString();
-    }
-    int committedCount(const QString& sql) { return committedText(sql).toInt(); }
-
-    TSPoste* openPoste(int tag = 0)
-    {
-        auto* list = new TSPoste;
-        list->Tag = tag;
-        list->show();
-        return list;
-    }
-
-    std::unique_ptr<TestDatabase> data;
-};
+using PostOfficeTest = WindowTest;
 
 // --- the post-office list --------------------------------------------------------------------------
 
@@ -164,7 +66,7 @@ TEST_F(PostOfficeTest, EveryOpeningStartsOnSlovenia)
 
 TEST_F(PostOfficeTest, APostOfficeSavedUnderAnotherCountryShowsUnderItsOwnOnceTheFilterChanges)
 {
-    auto* list = openPoste();
+    auto* list = openList<TSPoste>();
     whenModalShown([](QWidget* modal) {
         auto* form = qobject_cast<TSPoste_vpis*>(modal);
         EXPECT_EQ(form->size(), QSize(457, 87));
@@ -189,7 +91,7 @@ TEST_F(PostOfficeTest, APostOfficeSavedUnderAnotherCountryShowsUnderItsOwnOnceTh
 
 TEST_F(PostOfficeTest, PlacePostCodeAndCountryAreRequired)
 {
-    auto* list = openPoste();
+    auto* list = openList<TSPoste>();
     const int before = dbform->Poste->recordCount();
     QStringList messages;
     whenModalShown([&messages](QWidget* modal) {
@@ -203,7 +105,7 @@ TEST_F(PostOfficeTest, PlacePostCodeAndCountryAreRequired)
         for (const auto& step : fill) {
             step();
             QString text;
-            acknowledgeMessage(&text);
+            answerMessage("bitbtn2", &text); // Ok
             click(form->cxButton2);
             messages << text;
             EXPECT_EQ(dbform->Poste->state(), db::DataSet::State::Insert);
@@ -220,7 +122,7 @@ TEST_F(PostOfficeTest, PlacePostCodeAndCountryAreRequired)
 TEST_F(PostOfficeTest, WithoutACountryCodedSITheListStillShowsTheSlovenianPostOffices)
 {
     exec("update SDRZAVE set KODA2 = 'XX' where KODA2 = 'SI'");
-    auto* list = openPoste();
+    auto* list = openList<TSPoste>();
     EXPECT_EQ(list->cxLookupComboBox1->currentText(), "");
     EXPECT_EQ(list->cxGrid1DBTableView1->model()->rowCount(),
               committedCount("select count(*) from SPOSTE where DRZAVA = 'SI'"));
@@ -229,7 +131,7 @@ TEST_F(PostOfficeTest, WithoutACountryCodedSITheListStillShowsTheSlovenianPostOf
 TEST_F(PostOfficeTest, WithNoCountriesTheListIsEmptyAndANewPostOfficeCannotBeSaved)
 {
     exec("delete from SDRZAVE");
-    auto* list = openPoste();
+    auto* list = openList<TSPoste>();
     EXPECT_EQ(list->cxLookupComboBox1->count(), 0);
     EXPECT_EQ(list->cxGrid1DBTableView1->model()->rowCount(), 0);
     QString message;
@@ -238,7 +140,7 @@ TEST_F(PostOfficeTest, WithNoCountriesTheListIsEmptyAndANewPostOfficeCannotBeSav
         EXPECT_EQ(form->cxDBLookupComboBox1->count(), 0);
         QTest::keyClicks(form->cxDBTextEdit4, "1000");
         QTest::keyClicks(form->cxDBTextEdit1, "Ljubljana");
-        acknowledgeMessage(&message);
+        answerMessage("bitbtn2", &message); // Ok
         click(form->cxButton2);
         click(form->cxButton1);
     });

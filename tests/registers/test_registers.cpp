@@ -2,9 +2,8 @@
 // the required fields, the transaction each button ends, and the windows sharing one dataset.
 
 #include "ModalHelper.h"
-#include "TestDatabase.h"
+#include "WindowTest.h"
 #include "app/dbfrm.h"
-#include "app/opozorilo.h"
 #include "common/picklists.h"
 #include "platform/ui/DataSetUse.h"
 #include "registers/drzave.h"
@@ -14,36 +13,11 @@
 #include "registers/nameni.h"
 #include "registers/nameni_vpis.h"
 
-#include <QApplication>
-#include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
-#include <memory>
 
 namespace {
-
-void click(QAbstractButton* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
-// A double-click on a data cell as the mouse gives it.
-void doubleClickRow(ui::DataGrid* grid, int viewRow)
-{
-    int column = 0;
-    while (grid->isColumnHidden(column))
-        ++column;
-    const QModelIndex index = grid->model()->index(viewRow, column);
-    grid->scrollTo(index);
-    const QPoint pos = grid->visualRect(index).center();
-    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, pos);
-    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, pos);
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, pos);
-    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, pos);
-}
 
 // The texts a grid column shows, top to bottom.
 QStringList shown(ui::DataGrid* grid, const QString& field)
@@ -55,97 +29,7 @@ QStringList shown(ui::DataGrid* grid, const QString& field)
     return texts;
 }
 
-// Answers the next message dialog with its named button and keeps the text it showed.
-void answerMessage(const char* button, QString* text = nullptr)
-{
-    whenModalShown([button, text](QWidget* modal) {
-        ASSERT_EQ(modal, SOpozorilo);
-        if (text)
-            *text = SOpozorilo->Label1->text();
-        click(modal->findChild<QAbstractButton*>(QLatin1String(button)));
-    });
-}
-
-// Fails when a modal window shows while the action runs, and closes it so the test goes on.
-void expectNoModal(const std::function<void()>& action)
-{
-    bool shown = false;
-    QTimer guard;
-    QObject::connect(&guard, &QTimer::timeout, [&shown] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            shown = true;
-            modal->hide();
-        }
-    });
-    guard.start(50);
-    action();
-    QTest::qWait(100);
-    EXPECT_FALSE(shown) << "a window opened";
-}
-
-template <class Form>
-Form* openList(int tag = 0)
-{
-    auto* form = new Form;
-    form->Tag = tag;
-    form->show();
-    return form;
-}
-
-class RegisterTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        data = std::make_unique<TestDatabase>();
-        SOpozorilo = new TSOpozorilo;
-        PickValues = new QStringList;
-        PickFields = new QStringList;
-    }
-    void TearDown() override
-    {
-        // lists left open; deleting one may delete others it owns
-        QList<QPointer<QWidget>> lists;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<ui::ListForm*>(w))
-                lists << w;
-        for (const QPointer<QWidget>& w : lists)
-            delete w.data();
-        delete PickValues;
-        PickValues = nullptr;
-        delete PickFields;
-        PickFields = nullptr;
-        delete SOpozorilo;
-        SOpozorilo = nullptr;
-        EXPECT_TRUE(data->errors().isEmpty()) << data->errors().join('\n').toStdString();
-        data.reset();
-    }
-
-    // Runs a statement of the test's own on the program's connection and commits it.
-    void exec(const QString& sql)
-    {
-        dbform->SQL->close();
-        dbform->SQL->setSql(sql);
-        dbform->SQL->execute();
-        dbform->Server->commitRetaining();
-    }
-
-    // A number the database holds as committed: read through a connection of its own.
-    int committed(const QString& sql)
-    {
-        db::Connection other;
-        other.setDatabase(data->databasePath());
-        other.connect();
-        db::Query q(&other);
-        q.setSql(sql);
-        q.open();
-        const int n = q.field(0).asInteger();
-        q.close();
-        return n;
-    }
-
-    std::unique_ptr<TestDatabase> data;
-};
+using RegisterTest = WindowTest;
 
 // --- the common list and edit form, on the payment purposes ------------------------------------------
 
@@ -180,7 +64,7 @@ TEST_F(RegisterTest, DodajAndPotrdiStoreTheRowAndCommit)
     click(list->cxButton1);
     EXPECT_EQ(SNameni_vpis, nullptr);
     EXPECT_EQ(shown(list->cxGrid1DBTableView1, "TEKST"), QStringList{"Najemnina za marec"});
-    EXPECT_EQ(committed("select count(*) from SNAMENI where TEKST = 'Najemnina za marec'"), 1);
+    EXPECT_EQ(committedCount("select count(*) from SNAMENI where TEKST = 'Najemnina za marec'"), 1);
 }
 
 TEST_F(RegisterTest, PopraviAndTheDoubleClickInNormalModeEditTheClickedRow)
@@ -195,7 +79,7 @@ TEST_F(RegisterTest, PopraviAndTheDoubleClickInNormalModeEditTheClickedRow)
         click(form->cxButton2);
     });
     doubleClickRow(list->cxGrid1DBTableView1, 1);
-    EXPECT_EQ(committed("select count(*) from SNAMENI where TEKST = 'Drugi popravljen'"), 1);
+    EXPECT_EQ(committedCount("select count(*) from SNAMENI where TEKST = 'Drugi popravljen'"), 1);
 
     list->cxGrid1DBTableView1->setCurrentIndex(list->cxGrid1DBTableView1->model()->index(0, 0));
     whenModalShown([](QWidget* modal) {
@@ -238,8 +122,8 @@ TEST_F(RegisterTest, RequiredFieldsAreTestedInOrderAndBlanksCountAsText)
     EXPECT_EQ(second, "Niste vpisali dovolj podatkov!");
     EXPECT_EQ(dbform->KodeNameni->recordCount(), before + 1);
     EXPECT_EQ(
-        committed("select count(*) from SKODE_NAMENA where KODA = 'ABC-1234567890123456' and NAZIV = ' '"
-                  " and OPIS = 'Prva vrstica' || ascii_char(10) || 'Druga vrstica'"),
+        committedCount("select count(*) from SKODE_NAMENA where KODA = 'ABC-1234567890123456' and NAZIV = ' '"
+                       " and OPIS = 'Prva vrstica' || ascii_char(10) || 'Druga vrstica'"),
         1);
 }
 
@@ -257,7 +141,7 @@ TEST_F(RegisterTest, BrisiAsksAndDeletesWithoutCommitting)
     answerMessage("Bitbtn1"); // Potrdi
     click(list->cxButton3);
     EXPECT_EQ(shown(list->cxGrid1DBTableView1, "TEKST"), QStringList{"Drugi"});
-    EXPECT_EQ(committed("select count(*) from SNAMENI"), 2);
+    EXPECT_EQ(committedCount("select count(*) from SNAMENI"), 2);
 }
 
 // What becomes of a pending deletion: the next "Potrdi" anywhere commits it, the next "Prekliči"
@@ -288,8 +172,8 @@ TEST_F(RegisterTest, APendingDeletionEndsWithTheNextPotrdiOrPreklici)
         click(countries->cxButton1);
         click(countries->cxButton4);
         click(purposes->cxButton4);
-        EXPECT_EQ(committed("select count(*) from SNAMENI"), c.rowsAfter);
-        EXPECT_EQ(committed("select count(*) from SDRZAVE where NAZIV = 'Narnija'"),
+        EXPECT_EQ(committedCount("select count(*) from SNAMENI"), c.rowsAfter);
+        EXPECT_EQ(committedCount("select count(*) from SDRZAVE where NAZIV = 'Narnija'"),
                   c.rowsAfter == 1 ? 1 : 0);
         purposes = openList<TSNameni>();
         EXPECT_EQ(purposes->cxGrid1DBTableView1->model()->rowCount(), c.rowsAfter);
@@ -311,10 +195,10 @@ TEST_F(RegisterTest, CountryEditorsStoreWhatIsTyped)
         click(form->cxButton2);
     });
     click(list->cxButton1);
-    EXPECT_EQ(
-        committed("select count(*) from SDRZAVE where NAZIV = 'Narnija' and KODAST = 'nrn' and KODA2 = 'NR'"
+    EXPECT_EQ(committedCount(
+                  "select count(*) from SDRZAVE where NAZIV = 'Narnija' and KODAST = 'nrn' and KODA2 = 'NR'"
                   " and KODA3 = 'NRD'"),
-        1);
+              1);
 }
 
 // Two windows of one register, or a picker over a modeless window of the same register: closing

@@ -1,0 +1,133 @@
+#include "WindowTest.h"
+
+#include "ModalHelper.h"
+#include "app/dbfrm.h"
+#include "app/opozorilo.h"
+#include "common/picklists.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/forms/ListForm.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+void click(QAbstractButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void doubleClickRow(ui::DataGrid* grid, int viewRow)
+{
+    int column = 0;
+    while (grid->isColumnHidden(column))
+        ++column;
+    const QModelIndex index = grid->model()->index(viewRow, column);
+    grid->scrollTo(index);
+    const QPoint pos = grid->visualRect(index).center();
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, pos);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, pos);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, pos);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, pos);
+}
+
+int rowShowing(ui::DataGrid* grid, const QString& field, const QString& text)
+{
+    const int column = grid->columnByName(field);
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        if (grid->model()->index(r, column).data().toString() == text)
+            return r;
+    return -1;
+}
+
+void answerMessage(const char* button, QString* text)
+{
+    whenModalShown([button, text](QWidget* modal) {
+        ASSERT_EQ(modal, SOpozorilo);
+        if (text)
+            *text = SOpozorilo->Label1->text();
+        click(modal->findChild<QAbstractButton*>(QLatin1String(button)));
+    });
+}
+
+void expectNoModal(const std::function<void()>& action)
+{
+    bool shown = false;
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [&shown] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            shown = true;
+            modal->hide();
+        }
+    });
+    guard.start(50);
+    action();
+    QTest::qWait(100);
+    EXPECT_FALSE(shown) << "a window opened";
+}
+
+void execAndCommit(const QString& sql)
+{
+    dbform->SQL->close();
+    dbform->SQL->setSql(sql);
+    dbform->SQL->execute();
+    dbform->Server->commitRetaining();
+}
+
+namespace {
+
+// Opens the query on a connection of its own and reads its first value.
+template <class Read>
+auto readCommitted(const QString& databasePath, const QString& sql, Read read)
+{
+    db::Connection other;
+    other.setDatabase(databasePath);
+    other.connect();
+    db::Query q(&other);
+    q.setSql(sql);
+    q.open();
+    return read(q);
+}
+
+} // namespace
+
+QString committedText(const QString& databasePath, const QString& sql)
+{
+    return readCommitted(databasePath, sql, [](db::Query& q) {
+        return q.isEmpty() ? QStringLiteral("<none>") : q.field(0).asString();
+    });
+}
+
+int committedCount(const QString& databasePath, const QString& sql)
+{
+    return readCommitted(databasePath, sql, [](db::Query& q) { return q.field(0).asInteger(); });
+}
+
+void WindowTest::SetUp()
+{
+    data = std::make_unique<TestDatabase>();
+    SOpozorilo = new TSOpozorilo;
+    PickValues = new QStringList;
+    PickFields = new QStringList;
+}
+
+void WindowTest::TearDown()
+{
+    // lists left open; deleting one may delete others it owns
+    QList<QPointer<QWidget>> lists;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<ui::ListForm*>(w))
+            lists << w;
+    for (const QPointer<QWidget>& w : lists)
+        delete w.data();
+    delete PickValues;
+    PickValues = nullptr;
+    delete PickFields;
+    PickFields = nullptr;
+    delete SOpozorilo;
+    SOpozorilo = nullptr;
+    EXPECT_TRUE(data->errors().isEmpty()) << data->errors().join('\n').toStdString();
+    data.reset();
+}

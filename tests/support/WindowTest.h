@@ -1,0 +1,64 @@
+#pragma once
+
+// Windows driven as a user drives them, over a fresh test database: the fixture that makes the
+// message dialog and the pick lists, and the helpers the window tests share.
+
+#include "TestDatabase.h"
+
+#include <QString>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+class QAbstractButton;
+namespace ui {
+class DataGrid;
+}
+
+// A mouse click on the button.
+void click(QAbstractButton* button);
+
+// A double-click on a data cell of the row as the mouse gives it, in the first column shown.
+void doubleClickRow(ui::DataGrid* grid, int viewRow);
+
+// The grid row showing the text in a column; -1 when none does.
+int rowShowing(ui::DataGrid* grid, const QString& field, const QString& text);
+
+// Answers the next message dialog with its named button and keeps the text it showed.
+void answerMessage(const char* button, QString* text = nullptr);
+
+// Fails when a modal window shows while the action runs, and closes it so the test goes on.
+void expectNoModal(const std::function<void()>& action);
+
+// Runs a statement of the test's own on the program's connection and commits it.
+void execAndCommit(const QString& sql);
+
+// The first value the query gives as the database holds it committed, read through a connection of
+// its own: as text ("<none>" when there is no row), or as a number (a count).
+QString committedText(const QString& databasePath, const QString& sql);
+int committedCount(const QString& databasePath, const QString& sql);
+
+// Opens a list form as the program does; the tag tells it whether it is a picker.
+template <class Form>
+Form* openList(int tag = 0)
+{
+    auto* form = new Form;
+    form->Tag = tag;
+    form->show();
+    return form;
+}
+
+// A fresh test database, the message dialog and the pick lists for each test; list forms the test
+// leaves open are closed after it, and no database error may have been shown.
+class WindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    void exec(const QString& sql) { execAndCommit(sql); }
+    QString committedText(const QString& sql) { return ::committedText(data->databasePath(), sql); }
+    int committedCount(const QString& sql) { return ::committedCount(data->databasePath(), sql); }
+
+    std::unique_ptr<TestDatabase> data;
+};
