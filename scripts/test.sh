@@ -13,11 +13,11 @@ run_tests() {
     ctest --test-dir "$1" --output-on-failure -j "$jobs" | tee -a "$summary"
 }
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRIVELNIK_TESTS=ON -DTRIVELNIK_BENCH=ON
 cmake --build build -j "$jobs"
 run_tests build
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRIVELNIK_SANITIZE=ON -DTRIVELNIK_BENCH=OFF
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRIVELNIK_SANITIZE=ON -DTRIVELNIK_TESTS=ON -DTRIVELNIK_BENCH=OFF
 cmake --build build-asan -j "$jobs"
 run_tests build-asan
 
