@@ -29,3 +29,21 @@ function(trivelnik_add_test name)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
     add_dependencies(${name} template_database)
 endfunction()
+
+# trivelnik_add_test_folder(prefix LIBS ... [TARGETS var]): one test executable for each test_*.cpp
+# of the current folder, named prefix_ and the file's name without "test_"; TARGETS names a
+# variable that receives the targets.
+function(trivelnik_add_test_folder prefix)
+    cmake_parse_arguments(F "" "TARGETS" "LIBS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+    set(targets)
+    foreach(src IN LISTS sources)
+        get_filename_component(name ${src} NAME_WE)
+        string(REGEX REPLACE "^test_" "" name ${name})
+        trivelnik_add_test(${prefix}_${name} SOURCES ${src} LIBS ${F_LIBS})
+        list(APPEND targets ${prefix}_${name})
+    endforeach()
+    if(F_TARGETS)
+        set(${F_TARGETS} ${targets} PARENT_SCOPE)
+    endif()
+endfunction()
