@@ -140,6 +140,18 @@ void checkPayload(FuzzedDataProvider& in)
     bool ok = false;
     require(sum.toLongLong(&ok) == codePoints(payload.left(lastLine)) && ok,
             "the control sum counts lines 1-19");
+    require(payload.count(u'\n') == 20, "no field adds a line");
+    if (!FitsUpnQrAmount(amount))
+        return;
+    if (o.deadline.year() >= -999 && o.deadline.year() <= 9999)
+        require(codePoints(payload) <= 353, "every field within the standard's width");
+    // What passes the character check, Zint takes.
+    try {
+        CheckUpnQrCharacters(o);
+    } catch (const EUpnQrCharacter&) {
+        return;
+    }
+    (void)RenderUpnQrSymbol(payload);
 }
 
 } // namespace

@@ -138,8 +138,13 @@ bool IsValidReference(const QString& model, const QString& reference)
         return false;
     if (m.startsWith(QLatin1String("SI")))
         return isValidSlovenian(m.mid(2, 2), reference, r);
-    if (m.startsWith(QLatin1String("RF")))
-        return IsValidMod97(StripSpacesAndDashes(m + r));
+    if (m.startsWith(QLatin1String("RF"))) {
+        // ISO 11649 check digits run from 02 to 98: 00, 01 and 99 pass MOD 97-10 as well, but banks
+        // refuse them.
+        const QString joined = StripSpacesAndDashes(m + r);
+        const int digits = joined.mid(2, 2).toInt();
+        return digits >= 2 && digits <= 98 && IsValidMod97(joined);
+    }
     return false;
 }
 

@@ -1,8 +1,11 @@
 #include "common/upnqr.h"
 
 #include "common/text.h"
+#include "platform/db/Decimal.h"
 
 #include <zint.h>
+
+#include <iconv.h>
 
 #include <climits>
 #include <cmath>
@@ -17,12 +20,46 @@
 namespace {
 
 // The largest amount the eleven digits of the amount field hold, in cents.
-constexpr double kMaxCents = 99'999'999'999.0;
+constexpr int64_t kMaxCents = 99'999'999'999;
 
-double wholeCents(double amount)
+// The longest text each field of the payload may hold, in characters.
+constexpr qsizetype kNameWidth = 33; // names, streets, post code with place
+constexpr qsizetype kPurposeCodeWidth = 4;
+constexpr qsizetype kPurposeWidth = 42;
+constexpr qsizetype kIbanWidth = 34;
+constexpr qsizetype kReferenceWidth = 26; // model and reference together
+
+// The first count characters of the text; a character beyond the BMP counts once and is never split.
+QString leftCharacters(const QString& text, qsizetype count)
 {
-    return std::round(amount * 100.0) + 0.0;
-} // + 0.0 turns -0 into 0
+    qsizetype i = 0;
+    for (qsizetype n = 0; i < text.size() && n < count; ++n)
+        i += text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+    return text.left(i);
+}
+
+// A line break inside a field (CR LF, CR or LF) becomes one blank, so that it cannot move the
+// fields after it to other lines.
+QString oneLine(const QString& text)
+{
+    if (!text.contains(u'\r') && !text.contains(u'\n'))
+        return text;
+    QString s = text;
+    s.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    s.replace(u'\r', u' ');
+    s.replace(u'\n', u' ');
+    return s;
+}
+
+QString field(const QString& text, qsizetype width)
+{
+    return leftCharacters(oneLine(text), width);
+}
+
+QString withoutBlanks(const QString& text)
+{
+    return RemoveChars(text, {u' '});
+}
 
 qsizetype characterCount(const QString& text)
 {
@@ -100,43 +137,90 @@ struct SymbolDeleter
 
 QString FormatAmountDigits(double amount)
 {
-    return PadText(QString::number(wholeCents(amount), 'f', 0), QStringLiteral("0"), PadMode::Prepend, 11);
+    const std::optional<int64_t> cents = db::roundDecimal(amount, 2);
+    const QString digits =
+        cents ? QString::number(*cents) : QString::number(std::round(amount * 100.0), 'f', 0);
+    return PadText(digits, QStringLiteral("0"), PadMode::Prepend, 11);
 }
 
 bool FitsUpnQrAmount(double amount)
 {
-    const double cents = wholeCents(amount);
-    return std::isfinite(cents) && cents >= 0 && cents <= kMaxCents;
+    const std::optional<int64_t> cents = db::roundDecimal(amount, 2);
+    return cents && *cents >= 0 && *cents <= kMaxCents;
+}
+
+QList<UpnQrField> UpnQrFields(const UpnQrOrder& order)
+{
+    const auto place = [](const QString& postCode, const QString& place) {
+        return field(postCode + u' ' + place, kNameWidth);
+    };
+    return {
+        {6, QStringLiteral("polju plačnika \"Ime\""), field(order.payerName, kNameWidth)},
+        {7, QStringLiteral("polju plačnika \"Naslov\""), field(order.payerStreet, kNameWidth)},
+        {8, QStringLiteral("poljih plačnika \"Poštna št.\" in \"Kraj\""),
+         place(order.payerPostCode, order.payerPlace)},
+        {9, QString(), FormatAmountDigits(order.amount)},
+        {12, QStringLiteral("polju \"Koda namena\""), field(order.purposeCode, kPurposeCodeWidth)},
+        {13, QStringLiteral("polju \"Namen\""), field(order.purpose, kPurposeWidth)},
+        {14, QString(), formatDate(order.deadline)},
+        {15, QStringLiteral("polju prejemnika \"IBAN\""),
+         field(StripSpacesAndDashes(order.recipientIban), kIbanWidth)},
+        // the dashes between the parts of a reference stay: the bank checks each part
+        {16, QStringLiteral("polju prejemnika \"Referenca\""),
+         field(withoutBlanks(order.recipientModel) + withoutBlanks(order.recipientReference),
+               kReferenceWidth)},
+        {17, QStringLiteral("polju prejemnika \"Ime\""), field(order.recipientName, kNameWidth)},
+        {18, QStringLiteral("polju prejemnika \"Naslov\""), field(order.recipientStreet, kNameWidth)},
+        {19, QStringLiteral("poljih prejemnika \"Poštna št.\" in \"Kraj\""),
+         place(order.recipientPostCode, order.recipientPlace)},
+    };
 }
 
 QString FormatUpnQrPayload(const UpnQrOrder& order)
 {
+    QString lines[20];
+    lines[0] = QStringLiteral("UPNQR");
+    for (const UpnQrField& f : UpnQrFields(order))
+        lines[f.line - 1] = f.text;
     QString text;
-    text.reserve(256);
-    const auto line = [&text](const QString& value) {
-        text += value;
+    text.reserve(400);
+    for (int i = 0; i < 19; ++i) {
+        text += lines[i];
         text += u'\n';
-    };
-    line(QStringLiteral("UPNQR"));
-    for (int i = 0; i < 4; ++i)
-        line(QString()); // payer IBAN, deposit, withdrawal, payer reference
-    line(order.payerName);
-    line(order.payerStreet);
-    line(order.payerPostCode + u' ' + order.payerPlace);
-    line(FormatAmountDigits(order.amount));
-    line(QString()); // payment date
-    line(QString()); // urgent
-    line(order.purposeCode);
-    line(order.purpose);
-    line(formatDate(order.deadline));
-    line(StripSpacesAndDashes(order.recipientIban));
-    line(StripSpacesAndDashes(order.recipientModel) + StripSpacesAndDashes(order.recipientReference));
-    line(order.recipientName);
-    line(order.recipientStreet);
-    line(order.recipientPostCode + u' ' + order.recipientPlace);
+    }
     // The control sum always has three digits, leading zeros included.
-    line(QString::number(characterCount(text)).rightJustified(3, u'0'));
+    text += QString::number(characterCount(text)).rightJustified(3, u'0');
+    text += u'\n';
     return text;
+}
+
+void CheckUpnQrCharacters(const UpnQrOrder& order)
+{
+    iconv_t latin2 = iconv_open("ISO-8859-2", "UTF-32LE");
+    if (latin2 == reinterpret_cast<iconv_t>(-1))
+        throw std::runtime_error("ISO-8859-2 conversion is not available");
+    struct Close
+    {
+        iconv_t cd;
+        ~Close() { iconv_close(cd); }
+    } close{latin2};
+    for (const UpnQrField& f : UpnQrFields(order)) {
+        for (const char32_t c : f.text.toUcs4()) {
+            char32_t in = c;
+            char out[8];
+            char* inp = reinterpret_cast<char*>(&in);
+            size_t inLeft = sizeof in;
+            char* outp = out;
+            size_t outLeft = sizeof out;
+            if (iconv(latin2, &inp, &inLeft, &outp, &outLeft) != static_cast<size_t>(-1))
+                continue;
+            iconv(latin2, nullptr, nullptr, nullptr, nullptr);
+            const QString character = QString::fromUcs4(&c, 1);
+            throw EUpnQrCharacter(
+                QStringLiteral("Znaka \"%1\" v %2 ni mogoče zapisati v kodo UPN QR.").arg(character, f.label),
+                f.line);
+        }
+    }
 }
 
 QByteArray RenderUpnQrSymbol(const QString& payload)
@@ -213,8 +297,14 @@ UpnQrOrder currentOrder()
 bool IsUpnQrComplete()
 {
     for (const char* name : kRequiredColumns) {
-        if (column(name).asString().isEmpty())
-            return false;
+        if (column(name).asString().isEmpty()) {
+            // Model SI99 says that the order has no reference.
+            const bool noReference =
+                qstrcmp(name, "PREJEMNIK_REFERENCA") == 0 &&
+                withoutBlanks(column("PREJEMNIK_REFERENCA_MODEL").asString()) == QLatin1String("SI99");
+            if (!noReference)
+                return false;
+        }
     }
     return true;
 }
@@ -233,8 +323,11 @@ void StoreUpnQrCode()
         image.clear();
         return;
     }
-    // Rendered before either column is written, so a refused payload leaves the order as it was.
-    const QString payload = BuildUpnQrPayload();
+    // Checked and rendered before either column is written, so a refused payload leaves the order
+    // as it was.
+    const UpnQrOrder order = currentOrder();
+    CheckUpnQrCharacters(order);
+    const QString payload = FormatUpnQrPayload(order);
     const QByteArray symbol = RenderUpnQrSymbol(payload);
     text.setValue(payload);
     image.setValue(symbol);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QList>
 #include <QString>
 
 #include <stdexcept>
@@ -15,6 +16,19 @@ class EBarcodeError : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A character of the order that the symbol's character set (ISO 8859-2) cannot hold; the message
+// names the character and the field in Slovenian.
+class EUpnQrCharacter : public EBarcodeError
+{
+public:
+    EUpnQrCharacter(const QString& message, int line) : EBarcodeError(message.toStdString()), m_line(line) {}
+    // The payload line of the field (6 to 19).
+    int line() const { return m_line; }
+
+private:
+    int m_line;
 };
 
 // The values of an order that go into the payload, as the order holds them.
@@ -37,12 +51,31 @@ struct UpnQrOrder
     QString recipientPlace;
 };
 
+// One field of the payload as it is written: its line (1-based), the words that name it in a
+// message ("polju \"Namen\""; empty for the fields the program makes itself) and its text.
+struct UpnQrField
+{
+    int line;
+    QString label;
+    QString text;
+};
+
+// The order's fields on lines 6 to 19 as the payload writes them: a line break inside a field
+// becomes one blank, and each field is cut to the standard's width in characters (names, streets
+// and post code with place 33, purpose code 4, purpose 42, IBAN 34, model with reference 26). The
+// IBAN loses its blanks and dashes, the model and the reference their blanks only.
+QList<UpnQrField> UpnQrFields(const UpnQrOrder& order);
+
 // The twenty payload lines of an order, each ending with LF; line 20 is the control sum, the
-// number of characters of lines 1 to 19 with their LFs, written with at least three digits.
+// number of characters of lines 1 to 19 with their LFs, written with three digits.
 QString FormatUpnQrPayload(const UpnQrOrder& order);
 
-// The amount field: the amount's whole cents (rounded half away from zero) with leading zeros to
-// eleven digits. Larger amounts give more digits; a negative amount keeps its sign behind the zeros.
+// Raises EUpnQrCharacter for the first character of the payload's fields outside ISO 8859-2.
+void CheckUpnQrCharacters(const UpnQrOrder& order);
+
+// The amount field: the amount's whole cents (rounded half away from zero on its decimal form, so
+// 1.005 gives 101) with leading zeros to eleven digits. Larger amounts give more digits; a negative
+// amount keeps its sign behind the zeros.
 QString FormatAmountDigits(double amount);
 
 // Whether the amount field can hold the amount: 0 to 999,999,999.99.
@@ -54,7 +87,8 @@ QByteArray RenderUpnQrSymbol(const QString& payload);
 
 // On the current order of dbform->Obrazci:
 
-// Whether the sixteen columns the QR code needs are all present (not null, not empty text).
+// Whether the sixteen columns the QR code needs are all present (not null, not empty text); under
+// model SI99 the reference may be empty, since that model says there is none.
 bool IsUpnQrComplete();
 
 // The payload of the current order; call it only when IsUpnQrComplete() is true.
@@ -62,6 +96,6 @@ QString BuildUpnQrPayload();
 
 // Fills QRCODE_STR with the payload and QRCODE_IMG with its symbol, or, for an incomplete order or
 // an amount the payload cannot hold, sets QRCODE_STR to the empty text and QRCODE_IMG to null. The
-// order must be in edit or insert state; nothing is posted. When Zint refuses the payload,
-// EBarcodeError is raised and neither column changes.
+// order must be in edit or insert state; nothing is posted. A character outside ISO 8859-2 raises
+// EUpnQrCharacter, a payload Zint refuses EBarcodeError; neither column changes then.
 void StoreUpnQrCode();

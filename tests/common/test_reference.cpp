@@ -108,6 +108,16 @@ const ReferenceCase kReferenceCases[] = {
     {"RF19", "539007547034", false},
     {"RF", "18539007547034", true},
     {"rf18", "539007547034", false},
+    // ISO 11649 check digits are 02 to 98: 00, 01 and 99 pass MOD 97-10 as well, but banks refuse them.
+    {"RF00", "72", false},
+    {"RF97", "72", true},
+    {"RF01", "54", false},
+    {"RF98", "54", true},
+    {"RF99", "36", false},
+    {"RF02", "36", true},
+    {"RF", "0072", false},
+    {"RF", "9772", true},
+    {"RF45", "SBO2010", true},
 };
 
 TEST(IsValidReference, FollowsTheModelTable)

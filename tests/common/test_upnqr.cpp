@@ -132,7 +132,7 @@ TEST(FormatUpnQrPayload, ControlSumHasThreeDigits)
     EXPECT_TRUE(FormatUpnQrPayload(o).endsWith("\n087\n"));
 }
 
-TEST(FormatUpnQrPayload, FieldsAsStoredExceptIbanAndReference)
+TEST(FormatUpnQrPayload, FieldsAsStoredButForIbanAndReference)
 {
     const struct
     {
@@ -152,12 +152,18 @@ TEST(FormatUpnQrPayload, FieldsAsStoredExceptIbanAndReference)
              o.recipientReference = "1234 5";
          },
          16, "SI1212345"},
-        {"blanks and dashes of the model too",
+        {"blanks of model and reference go, the dashes between the parts stay",
          [](UpnQrOrder& o) {
-             o.recipientModel = "R F-";
-             o.recipientReference = "- -";
+             o.recipientModel = "S I08";
+             o.recipientReference = "1236-17- 345679 ";
          },
-         16, "RF"},
+         16, "SI081236-17-345679"},
+        {"model SI99 without a reference",
+         [](UpnQrOrder& o) {
+             o.recipientModel = "SI99";
+             o.recipientReference.clear();
+         },
+         16, "SI99"},
         {"deadline", [](UpnQrOrder& o) { o.deadline = QDate(2024, 12, 31); }, 14, "31.12.2024"},
         {"early year", [](UpnQrOrder& o) { o.deadline = QDate(999, 1, 2); }, 14, "02.01.0999"},
         {"amount of nothing", [](UpnQrOrder& o) { o.amount = 0; }, 9, "00000000000"},
@@ -171,6 +177,197 @@ TEST(FormatUpnQrPayload, FieldsAsStoredExceptIbanAndReference)
     }
 }
 
+// The ISO 8859-2 bytes of a text of ASCII and the six Slovenian letters.
+QByteArray latin2(const QString& text)
+{
+    QByteArray bytes;
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case u'č':
+            bytes += '\xE8';
+            break;
+        case u'š':
+            bytes += '\xB9';
+            break;
+        case u'ž':
+            bytes += '\xBE';
+            break;
+        case u'Č':
+            bytes += '\xC8';
+            break;
+        case u'Š':
+            bytes += '\xA9';
+            break;
+        case u'Ž':
+            bytes += '\xAE';
+            break;
+        default:
+            EXPECT_LT(c.unicode(), 0x80) << "no mapping for U+" << std::hex << int(c.unicode());
+            bytes += static_cast<char>(c.unicode());
+        }
+    }
+    return bytes;
+}
+
+// Every payload a test makes here is also rendered and read back by two independent decoders.
+void expectDecodesBack(const QString& payload, const std::string& what)
+{
+    const QByteArray bmp = RenderUpnQrSymbol(payload);
+    EXPECT_EQ(decodeQrSymbol(bmp, "ZXingReader", {"-bytes"}), latin2(payload)) << what;
+    EXPECT_EQ(decodeQrSymbol(bmp, "zbarimg", {"--raw", "-q", "-Sbinary"}), payload.toUtf8()) << what;
+}
+
+// The worked examples of the UPN QR standard and of the banks' instructions to programmers, with
+// their control sums.
+TEST(FormatUpnQrPayload, WorkedExamplesOfTheStandard)
+{
+    const struct
+    {
+        UpnQrOrder order;
+        QString payload;
+    } cases[] = {
+        {{"Janez Novak", "Dunajska 1", "1000", "Ljubljana", 81.05, "RENT",
+          QString::fromUtf8("Plačilo najemnine 10/2016"), QDate(2016, 11, 15), "SI56 0510 0801 0486 080",
+          "RF45", "SBO2010", "Novo podjetje d.o.o.", "Lepa cesta 15", "3698",
+          QString::fromUtf8("Loški Potok")},
+         lines({"UPNQR",
+                "",
+                "",
+                "",
+                "",
+                "Janez Novak",
+                "Dunajska 1",
+                "1000 Ljubljana",
+                "00000008105",
+                "",
+                "",
+                "RENT",
+                "Plačilo najemnine 10/2016",
+                "15.11.2016",
+                "SI56051008010486080",
+                "RF45SBO2010",
+                "Novo podjetje d.o.o.",
+                "Lepa cesta 15",
+                "3698 Loški Potok",
+                "188"})},
+        {{"Janez Novak", "Dunajska ulica 1", "1000", "Ljubljana", 81.05, "RENT",
+          "Placilo najemnine za marec 2017", QDate(2017, 4, 1), "SI56020170014356205", "SI12",
+          "1234567890120", "RentaCar d.o.o.", "Pohorska ulica 22", "2000", "Maribor"},
+         lines({"UPNQR",
+                "",
+                "",
+                "",
+                "",
+                "Janez Novak",
+                "Dunajska ulica 1",
+                "1000 Ljubljana",
+                "00000008105",
+                "",
+                "",
+                "RENT",
+                "Placilo najemnine za marec 2017",
+                "01.04.2017",
+                "SI56020170014356205",
+                "SI121234567890120",
+                "RentaCar d.o.o.",
+                "Pohorska ulica 22",
+                "2000 Maribor",
+                "201"})},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatUpnQrPayload(c.order), c.payload);
+        expectDecodesBack(c.payload, c.payload.section(u'\n', 5, 5).toStdString());
+    }
+}
+
+TEST(FormatUpnQrPayload, FieldsCutToTheStandardWidthsAndLineBreaksBecomeBlanks)
+{
+    const struct
+    {
+        const char* what;
+        void (*change)(UpnQrOrder&);
+        int line; // 1-based
+        const char* expected;
+    } cases[] = {
+        {"payer name", [](UpnQrOrder& o) { o.payerName = QString(40, u'Č'); }, 6,
+         "ČČČČČČČČČČČČČČČČČČČČČČČČČČČČČČČČČ"},
+        {"payer street", [](UpnQrOrder& o) { o.payerStreet = QString(34, u's'); }, 7,
+         "sssssssssssssssssssssssssssssssss"},
+        {"a shipped post office",
+         [](UpnQrOrder& o) {
+             o.payerPostCode = "2235";
+             o.payerPlace = "Sv. Trojica v Slovenskih goricah";
+         },
+         8, "2235 Sv. Trojica v Slovenskih gor"},
+        {"purpose code", [](UpnQrOrder& o) { o.purposeCode = "OTHRX"; }, 12, "OTHR"},
+        {"purpose", [](UpnQrOrder& o) { o.purpose = QString(43, u'n'); }, 13,
+         "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn"},
+        {"IBAN after its blanks are gone",
+         [](UpnQrOrder& o) { o.recipientIban = "SI56 " + QString(31, u'1'); }, 15,
+         "SI56111111111111111111111111111111"},
+        {"IBAN of 35", [](UpnQrOrder& o) { o.recipientIban = QString(35, u'2'); }, 15,
+         "2222222222222222222222222222222222"},
+        {"model with reference",
+         [](UpnQrOrder& o) {
+             o.recipientModel = "RF18";
+             o.recipientReference = "12345678901234567890-12";
+         },
+         16, "RF1812345678901234567890-1"},
+        {"recipient name", [](UpnQrOrder& o) { o.recipientName = QString(33, u'r') + "!"; }, 17,
+         "rrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrr"},
+        {"recipient street", [](UpnQrOrder& o) { o.recipientStreet = QString(50, u'u'); }, 18,
+         "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu"},
+        {"recipient place", [](UpnQrOrder& o) { o.recipientPlace = QString(30, u'p'); }, 19,
+         "2000 pppppppppppppppppppppppppppp"},
+        {"CR LF", [](UpnQrOrder& o) { o.payerStreet = "Cesta 1\r\nvhod B"; }, 7, "Cesta 1 vhod B"},
+        {"CR and LF alone", [](UpnQrOrder& o) { o.purpose = "a\rb\nc\n\nd"; }, 13, "a b c  d"},
+        {"a break before the cut", [](UpnQrOrder& o) { o.recipientName = "Ime\r\n" + QString(40, u'z'); }, 17,
+         "Ime zzzzzzzzzzzzzzzzzzzzzzzzzzzzz"},
+    };
+    for (const auto& c : cases) {
+        UpnQrOrder o = ordinaryOrder();
+        c.change(o);
+        const QString payload = FormatUpnQrPayload(o);
+        const QStringList payloadLines = payload.split(u'\n');
+        ASSERT_EQ(payloadLines.size(), 21) << c.what;
+        EXPECT_EQ(payloadLines[c.line - 1], QString::fromUtf8(c.expected)) << c.what;
+        QString counted = payload.left(payload.size() - 4);
+        EXPECT_EQ(payloadLines[19], QString::number(counted.size()).rightJustified(3, u'0')) << c.what;
+        expectDecodesBack(payload, c.what);
+    }
+}
+
+TEST(CheckUpnQrCharacters, NamesTheCharacterAndTheField)
+{
+    const struct
+    {
+        const char* what;
+        void (*change)(UpnQrOrder&);
+        const char* message; // empty: every character fits
+    } cases[] = {
+        {"euro sign", [](UpnQrOrder& o) { o.purpose = "Račun v €"; },
+         "Znaka \"€\" v polju \"Namen\" ni mogoče zapisati v kodo UPN QR."},
+        {"en dash", [](UpnQrOrder& o) { o.payerName = "Novak – Kovač"; },
+         "Znaka \"–\" v polju plačnika \"Ime\" ni mogoče zapisati v kodo UPN QR."},
+        {"quotation marks", [](UpnQrOrder& o) { o.recipientStreet = "„Pri Lipi“ 3"; },
+         "Znaka \"„\" v polju prejemnika \"Naslov\" ni mogoče zapisati v kodo UPN QR."},
+        {"emoji", [](UpnQrOrder& o) { o.recipientPlace = "Maribor 😀"; },
+         "Znaka \"😀\" v poljih prejemnika \"Poštna št.\" in \"Kraj\" ni mogoče zapisati v kodo UPN QR."},
+        {"letters of ISO 8859-2", [](UpnQrOrder& o) { o.payerName = "ČŠŽčšž ĆćĐđ Ää ßü"; }, ""},
+        {"beyond the cut", [](UpnQrOrder& o) { o.payerStreet = QString(33, u'a') + "€"; }, ""},
+    };
+    for (const auto& c : cases) {
+        UpnQrOrder o = ordinaryOrder();
+        c.change(o);
+        try {
+            CheckUpnQrCharacters(o);
+            EXPECT_STREQ(c.message, "") << c.what << ": no error";
+        } catch (const EUpnQrCharacter& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.what;
+        }
+    }
+}
+
 TEST(FormatAmountDigits, WholeCentsToElevenDigitsUnderEveryLocale)
 {
     const struct
@@ -180,6 +377,7 @@ TEST(FormatAmountDigits, WholeCentsToElevenDigitsUnderEveryLocale)
     } cases[] = {
         {1234.5, "00000123450"},       {0.07, "00000000007"},           {0, "00000000000"},
         {0.125, "00000000013"}, // half a cent goes away from zero
+        {1.005, "00000000101"}, // the double lies just below 1.005: rounded on the decimal form
         {2.675, "00000000268"}, // stored as 2.67499999…, still 267.5 cents
         {999999999.99, "99999999999"}, {1000000000.00, "100000000000"}, {12345678901.23, "1234567890123"},
         {-0.001, "00000000000"}, // no "-0"
@@ -194,6 +392,20 @@ TEST(FormatAmountDigits, WholeCentsToElevenDigitsUnderEveryLocale)
             EXPECT_EQ(FormatAmountDigits(c.amount), c.digits)
                 << c.amount << " under " << locale.name().toStdString();
     }
+}
+
+TEST(FormatAmountDigits, EveryHalfCentUpToTwoThousandRoundsUp)
+{
+    // 0.005, 0.015, ... 1999.995 as they are typed: each is half a cent above i cents.
+    int wrong = 0;
+    for (int i = 0; i < 200'000; ++i) {
+        const QString typed = QString::asprintf("%d.%02d5", i / 100, i % 100);
+        const QString expected = QString::number(i + 1).rightJustified(11, u'0');
+        if (FormatAmountDigits(typed.toDouble()) != expected && ++wrong <= 5)
+            ADD_FAILURE() << typed.toStdString() << " gives "
+                          << FormatAmountDigits(typed.toDouble()).toStdString();
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(FitsUpnQrAmount, ZeroToJustUnderOneBillion)
@@ -281,38 +493,6 @@ const QString kCompletePayload = lines({"UPNQR",
                                         "Žalska cesta 3",
                                         "3325 Šoštanj",
                                         "210"});
-
-// The ISO 8859-2 bytes of a text of ASCII and the six Slovenian letters.
-QByteArray latin2(const QString& text)
-{
-    QByteArray bytes;
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case u'č':
-            bytes += '\xE8';
-            break;
-        case u'š':
-            bytes += '\xB9';
-            break;
-        case u'ž':
-            bytes += '\xBE';
-            break;
-        case u'Č':
-            bytes += '\xC8';
-            break;
-        case u'Š':
-            bytes += '\xA9';
-            break;
-        case u'Ž':
-            bytes += '\xAE';
-            break;
-        default:
-            EXPECT_LT(c.unicode(), 0x80) << "no mapping for U+" << std::hex << int(c.unicode());
-            bytes += static_cast<char>(c.unicode());
-        }
-    }
-    return bytes;
-}
 
 class StoreUpnQrCodeTest : public ::testing::Test
 {
@@ -421,6 +601,34 @@ TEST_F(StoreUpnQrCodeTest, AmountTheFieldCannotHoldGetsNoCode)
     }
 }
 
+// An amount of more decimals is whole cents as soon as the order holds it, so that the stored amount,
+// the printed one and the code's agree.
+TEST_F(StoreUpnQrCodeTest, AmountOfMoreDecimalsIsStoredAsTheCentsOfItsCode)
+{
+    const struct
+    {
+        double typed;
+        const char* line9;
+        double stored;
+    } cases[] = {
+        {1.005, "00000000101", 1.01},        {2.675, "00000000268", 2.68},    {0.125, "00000000013", 0.13},
+        {1234.5649, "00000123456", 1234.56}, {8.994999, "00000000899", 8.99},
+    };
+    for (const auto& c : cases) {
+        if (!dbform->Obrazci->editing())
+            dbform->Obrazci->edit();
+        field("ZNESEK").setValue(c.typed);
+        StoreUpnQrCode();
+        dbform->Obrazci->post();
+        const QVariant id = field("ID").value();
+        dbform->Obrazci->close();
+        dbform->Obrazci->open();
+        ASSERT_TRUE(dbform->Obrazci->locate("ID", id));
+        EXPECT_EQ(payload().split(u'\n').value(8), c.line9) << c.typed;
+        EXPECT_EQ(field("ZNESEK").asFloat(), c.stored) << c.typed;
+    }
+}
+
 TEST_F(StoreUpnQrCodeTest, StoringAgainGivesTheSameBytes)
 {
     StoreUpnQrCode();
@@ -432,43 +640,65 @@ TEST_F(StoreUpnQrCodeTest, StoringAgainGivesTheSameBytes)
     EXPECT_EQ(symbol(), firstSymbol);
 }
 
-TEST_F(StoreUpnQrCodeTest, RefusedPayloadRaisesAndLeavesBothColumns)
+TEST_F(StoreUpnQrCodeTest, CharacterOutsideTheSymbolsSetRaisesAndLeavesBothColumns)
 {
     StoreUpnQrCode();
     const QString storedPayload = payload();
     const QByteArray storedSymbol = symbol();
 
+    field("NAMEN").setValue(QString::fromUtf8("Račun v €"));
+    try {
+        StoreUpnQrCode();
+        ADD_FAILURE() << "no error";
+    } catch (const EUpnQrCharacter& e) {
+        EXPECT_STREQ(e.what(), "Znaka \"€\" v polju \"Namen\" ni mogoče zapisati v kodo UPN QR.");
+        EXPECT_EQ(e.line(), 13);
+    }
+    EXPECT_EQ(payload(), storedPayload);
+    EXPECT_EQ(symbol(), storedSymbol);
+}
+
+TEST_F(StoreUpnQrCodeTest, TextsAtTheFullWidthOfTheirColumnsFitTheSymbol)
+{
+    for (const char* name : {"PLACNIK_NAZIV", "PLACNIK_NASLOV", "PLACNIK_KRAJ", "PREJEMNIK_NAZIV",
+                             "PREJEMNIK_NASLOV", "PREJEMNIK_KRAJ"})
+        field(name).setValue(QString(33, u'Ž'));
+    for (const char* name : {"PLACNIK_POSTNA", "PREJEMNIK_POSTNA", "NAMEN_KODA"})
+        field(name).setValue(QString(20, u'9'));
+    field("NAMEN").setValue(QString(42, u'š'));
+    field("PREJEMNIK_IBAN").setValue(QString(42, u'1'));
+    field("PREJEMNIK_REFERENCA_MODEL").setValue("RF18");
+    field("PREJEMNIK_REFERENCA").setValue(QString(22, u'1'));
+    field("ZNESEK").setValue(999999999.99);
+    StoreUpnQrCode();
+    const QString stored = payload();
+    EXPECT_EQ(stored.size(), 353); // every field at the standard's width
+    EXPECT_EQ(decodeQrSymbol(symbol(), "zbarimg", {"--raw", "-q", "-Sbinary"}), stored.toUtf8());
+}
+
+TEST_F(StoreUpnQrCodeTest, ModelSI99WithoutReferenceGetsItsCode)
+{
     const struct
     {
-        const char* what;
-        void (*change)();
-        const char* message;
+        const char* model;
+        QVariant reference;
+        const char* line16; // empty: no code
     } cases[] = {
-        {"a character outside ISO 8859-2", [] { field("NAMEN").setValue(QString::fromUtf8("Račun v €")); },
-         "Invalid character"},
-        {"every text at the full width of its column",
-         [] {
-             for (const char* name : {"PLACNIK_NAZIV", "PLACNIK_NASLOV", "PLACNIK_KRAJ", "PREJEMNIK_NAZIV",
-                                      "PREJEMNIK_NASLOV", "PREJEMNIK_KRAJ"})
-                 field(name).setValue(QString(33, u'X'));
-             for (const char* name : {"PLACNIK_POSTNA", "PREJEMNIK_POSTNA", "NAMEN_KODA"})
-                 field(name).setValue(QString(20, u'9'));
-             field("NAMEN").setValue(QString(42, u'N'));
-             field("PREJEMNIK_IBAN").setValue(QString(42, u'1'));
-             field("PREJEMNIK_REFERENCA").setValue(QString(22, u'1'));
-         },
-         "Input too long"},
+        {"SI99", QVariant(), "SI99"}, {"SI99", QString(""), "SI99"}, {"SI 99", QVariant(), "SI99"},
+        {"SI12", QVariant(), ""},     {"SI12", QString(""), ""},     {"", QVariant(), ""},
     };
     for (const auto& c : cases) {
-        c.change();
-        try {
-            StoreUpnQrCode();
-            ADD_FAILURE() << c.what << ": no error";
-        } catch (const EBarcodeError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+        field("PREJEMNIK_REFERENCA_MODEL").setValue(c.model);
+        field("PREJEMNIK_REFERENCA").setValue(c.reference);
+        StoreUpnQrCode();
+        const std::string what = std::string(c.model) + (c.reference.isNull() ? " null" : " empty");
+        if (*c.line16 == 0) {
+            expectNoQrCode(what);
+            continue;
         }
-        EXPECT_EQ(payload(), storedPayload) << c.what;
-        EXPECT_EQ(symbol(), storedSymbol) << c.what;
+        EXPECT_EQ(payload().split(u'\n').value(15), c.line16) << what;
+        EXPECT_EQ(decodeQrSymbol(symbol(), "zbarimg", {"--raw", "-q", "-Sbinary"}), payload().toUtf8())
+            << what;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "BlobId.h"
 #include "DatabaseError.h"
+#include "Decimal.h"
 #include "Timestamps.h"
 
 #include <QDate>
@@ -132,9 +133,14 @@ void RowBuilder::addValue(ColumnKind kind, int scale, const QVariant& value)
     case ColumnKind::Int64:
         addInt64(value.toLongLong());
         break;
-    case ColumnKind::Scaled:
-        addInt64(std::llround(value.toDouble() * power10(scale)));
+    case ColumnKind::Scaled: {
+        // rounded on the decimal form of the number, as it was typed or read
+        const std::optional<int64_t> units = roundDecimal(value.toDouble(), scale);
+        if (!units)
+            throw DatabaseError("Število " + value.toString().toStdString() + " je preveliko za stolpec.");
+        addInt64(*units);
         break;
+    }
     case ColumnKind::Double:
         addDouble(value.toDouble());
         break;
