@@ -10,10 +10,11 @@ function(trivelnik_add_subdirectories)
     endforeach()
 endfunction()
 
-# trivelnik_add_test(name SOURCES ... LIBS ... [QT]): one test executable registered with CTest.
-# QT marks a QtTest window test: it runs on the offscreen platform.
+# trivelnik_add_test(name SOURCES ... LIBS ... [QT] [ENV var=value...]): one test executable
+# registered with CTest. QT marks a QtTest window test: it runs on the offscreen platform. ENV adds
+# variables to the test's environment (a locale to run under, for instance).
 function(trivelnik_add_test name)
-    cmake_parse_arguments(T "QT" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "QT" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
@@ -23,6 +24,7 @@ function(trivelnik_add_test name)
             "TRIVELNIK_PROGRAM=$<TARGET_FILE:trivelnik>"
             "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"
             "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    list(APPEND env ${T_ENV})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()

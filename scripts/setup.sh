@@ -11,17 +11,31 @@ packages=(
     googletest libgtest-dev libbenchmark-dev
     fonts-liberation2 adwaita-icon-theme
     zxing-cpp-tools zbar-tools poppler-utils hyperfine
-    python3 clang-format
+    python3 clang-format locales
+    cups libcups2-dev
 )
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
 
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
     echo "Installing: ${missing[*]}"
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Slovenian settings for the tests that run under LANG=sl_SI.UTF-8 (the program itself needs none:
+# without a locale of the machine it takes Slovenian number and date formats on its own).
+if ! locale -a 2>/dev/null | grep -qix 'sl_SI\.utf-\?8'; then
+    echo "Generating the locale sl_SI.UTF-8"
+    if grep -q '^# *sl_SI\.UTF-8 UTF-8' /etc/locale.gen; then
+        $sudo sed -i 's/^# *\(sl_SI\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    elif ! grep -q '^sl_SI\.UTF-8 UTF-8' /etc/locale.gen; then
+        echo 'sl_SI.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+    fi
+    $sudo locale-gen
 fi

@@ -7,8 +7,10 @@
 #include "CompleteOrder.h"
 #include "app/dbfrm.h"
 #include "common/iban.h"
+#include "common/ibanformat.h"
 #include "common/text.h"
 #include "common/upnqr.h"
+#include "common/upnqrstore.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,5 +1,6 @@
 #include "ProgramMain.h"
 
+#include "app/SignalExit.h"
 #include "app/dbfrm.h"
 #include "app/dbizb.h"
 #include "app/opozorilo.h"
@@ -41,7 +42,7 @@ int ProgramMain()
     static char* argv[] = {name, nullptr};
     ui::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Trivelnik"));
-    QLocale::setDefault(QLocale::system());
+    ui::applyProgramLocale();
 
     // Qt's own dialogs and buttons in Slovenian.
     QTranslator qtTranslation;
@@ -49,6 +50,7 @@ int ProgramMain()
                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslation);
 
+    SignalExit signalExit; // SIGTERM, SIGINT and SIGHUP end the program as closing the main window does
     CreateStartObjects();
     mainform->show();
     const int rc = QApplication::exec();

@@ -2,15 +2,6 @@
 
 #include "common/text.h"
 
-// The fuzzer compiles this file without the data module; IsValidIban needs it.
-#ifndef TRIVELNIK_WITHOUT_DATA
-#include "app/dbfrm.h"
-
-#include <QRegularExpression>
-
-#include <stdexcept>
-#endif
-
 namespace {
 
 // Feeds one character into the running MOD 97 remainder.
@@ -53,58 +44,3 @@ QString FormatIbanGroups(const QString& iban)
         return QString();
     return s.mid(0, 4) + u' ' + s.mid(4, 4) + u' ' + s.mid(8, 4) + u' ' + s.mid(12, 4) + u' ' + s.mid(16, 3);
 }
-
-#ifndef TRIVELNIK_WITHOUT_DATA
-
-namespace {
-
-// The REGEX of the country's SIBAN_FMT row (the first one the database returns), or empty.
-QString ibanPattern(const QString& country)
-{
-    db::Query* q = dbform->getIBANFormat;
-    q->close();
-    q->paramByName(QStringLiteral("Oznaka")).setValue(country);
-    q->open();
-    QString pattern;
-    try {
-        if (!q->isEmpty())
-            pattern = q->fieldByName(QStringLiteral("REGEX")).asString();
-    } catch (...) {
-        q->close();
-        throw;
-    }
-    q->close();
-    return pattern;
-}
-
-// Runs the pattern as a case-sensitive search: it matches anywhere in the text unless it anchors
-// itself. A pattern that does not compile raises an error.
-bool matchesPattern(const QString& pattern, const QString& text)
-{
-    const QRegularExpression re(pattern);
-    if (!re.isValid())
-        throw std::runtime_error(QStringLiteral("Invalid IBAN pattern \"%1\": %2 at offset %3")
-                                     .arg(pattern, re.errorString())
-                                     .arg(re.patternErrorOffset())
-                                     .toStdString());
-    return re.match(text).hasMatch();
-}
-
-} // namespace
-
-bool IsValidIban(const QString& iban)
-{
-    if (TrimBlanksAndControls(iban).isEmpty())
-        return true;
-    const QString s = RemoveChars(iban, {u'-', u' '});
-    if (s.size() < 6)
-        return false;
-    const QString pattern = ibanPattern(s.left(2));
-    if (pattern.isEmpty())
-        return false;
-    if (!matchesPattern(pattern, s))
-        return false;
-    return IsValidMod97(s);
-}
-
-#endif

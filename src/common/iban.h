@@ -2,14 +2,8 @@
 
 #include <QString>
 
-// IBAN checks: the country's pattern from SIBAN_FMT and the ISO 7064 MOD 97-10 check digits.
-// They report nothing; callers decide how to warn.
-
-// Whether the IBAN (blanks and "-" anywhere) matches its country's pattern and passes MOD 97-10.
-// An empty IBAN, or one of blanks and control characters only, counts as valid. The pattern comes
-// from dbform->getIBANFormat, looked up by the first two characters as they stand; a country
-// without a pattern fails. A pattern that does not compile raises an error.
-bool IsValidIban(const QString& iban);
+// The ISO 7064 MOD 97-10 check digits of IBANs and creditor references, and the IBAN's printed
+// groups. They report nothing; callers decide how to warn.
 
 // ISO 7064 MOD 97-10 of a text whose first four characters are a two-letter prefix and two check
 // digits (an IBAN, or "RF" and a creditor reference). The text is taken exactly as it comes: letters

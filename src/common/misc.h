@@ -1,18 +1,12 @@
 #pragma once
 
-// Unit misc: the routines shared by the windows, one header per topic.
-#if __has_include("common/settings.h")
-#include "common/settings.h"
-#endif
-#if __has_include("common/text.h")
-#include "common/text.h"
-#endif
-#if __has_include("common/iban.h")
+// Unit misc: the routines shared by the windows, one header per topic. The pure routines (text,
+// IBAN and reference checks, the UPN QR payload, the settings' scrambler) need no database; the
+// IBAN pattern look-up, the settings store and the QR store work on the data module.
 #include "common/iban.h"
-#endif
-#if __has_include("common/reference.h")
+#include "common/ibanformat.h"
 #include "common/reference.h"
-#endif
-#if __has_include("common/upnqr.h")
+#include "common/settings.h"
+#include "common/text.h"
 #include "common/upnqr.h"
-#endif
+#include "common/upnqrstore.h"

@@ -29,6 +29,16 @@ std::string Utf8Of(QChar c)
     return EncodeUtf8(QStringView(&c, 1));
 }
 
+// Spreadsheet programs save "Unicode text" as UTF-16 with a byte-order mark. Read as bytes it would
+// load as values full of NUL characters, so it is refused with a message that says what it is.
+void RefuseUtf16(const QByteArray& Text)
+{
+    if (Text.startsWith("\xFF\xFE") || Text.startsWith("\xFE\xFF")) {
+        throw ECsvError(QStringLiteral("The text is UTF-16 (it begins with a UTF-16 byte-order mark); "
+                                       "save it as UTF-8 or ANSI text"));
+    }
+}
+
 // The error of the counting pass; Position gives the line and column of the reported character.
 [[noreturn]] void RaiseScanError(const ScanError& Error, const LineColumn& Position, QChar Q)
 {
@@ -307,6 +317,7 @@ void TCsv::LoadUtf8(const QByteArray& Text)
 
 void TCsv::LoadUtf8Owned(QByteArray Text)
 {
+    RefuseUtf16(Text);
     const qsizetype bom = Text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     if (!IsAscii(FFieldSeparator) || !IsAscii(FEnclosingChar)) {
         // separators outside ASCII are matched in UTF-16
@@ -349,6 +360,7 @@ void TCsv::LoadUtf8Owned(QByteArray Text)
 
 void TCsv::LoadAnsiString(const QByteArray& Text)
 {
+    RefuseUtf16(Text);
     const char* p = Text.constData();
     const qsizetype n = Text.size();
     const int S = AnsiByteOf(FFieldSeparator);

@@ -22,7 +22,7 @@
 #include <vector>
 
 // Every failure the reader detects itself: a malformed enclosed field ("Error at <line>, <column>:
-// ..."), an index outside the table, a negative count. Files that cannot be opened, read or
+// ..."), a UTF-16 text, an index outside the table, a negative count. Files that cannot be opened, read or
 // created raise std::runtime_error instead.
 class ECsvError : public std::runtime_error
 {
@@ -56,7 +56,8 @@ public:
     TCsv& operator=(const TCsv&) = delete;
 
     // Every load appends the lines of its text to those already held. A malformed text raises
-    // ECsvError and leaves the reader as it was.
+    // ECsvError and leaves the reader as it was; so does a byte text (UTF-8 or ANSI) that begins with
+    // a UTF-16 byte-order mark.
     void LoadString(const QString& Text);
     void LoadWideString(const QString& Text);
     void LoadUtf8(const QByteArray& Text);       // a leading byte-order mark is dropped

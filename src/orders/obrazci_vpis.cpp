@@ -7,6 +7,7 @@
 #include "platform/ui/DBDateEdit.h"
 #include "platform/ui/Editors.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFrame>
@@ -157,7 +158,8 @@ TDObrazci_vpis::TDObrazci_vpis(QWidget* parent)
     setTabOrder();
 
     for (QWidget* e : {static_cast<QWidget*>(cxDBMaskEdit1), static_cast<QWidget*>(cxDBMaskEdit2),
-                       static_cast<QWidget*>(cxDBMaskEdit4), static_cast<QWidget*>(cxDBMaskEdit6)})
+                       static_cast<QWidget*>(cxDBMaskEdit4), static_cast<QWidget*>(cxDBMaskEdit6),
+                       static_cast<QWidget*>(cxDBCurrencyEdit1), static_cast<QWidget*>(cxDBDateEdit1)})
         e->installEventFilter(this);
 }
 
@@ -364,10 +366,14 @@ void TDObrazci_vpis::leave(int result)
 
 bool TDObrazci_vpis::eventFilter(QObject* watched, QEvent* event)
 {
-    // Leaving an IBAN or reference editor for another control of the form runs its check; the
-    // focus going to another window (a message, a picker) or away with the form does not.
+    // Leaving an IBAN, reference, amount or date editor for another control of the form runs its
+    // check; the focus going to another window (a message, a picker) or away with the form does not.
+    // Nor does leaving the amount or the date for the buttons: "Potrdi" checks them itself, and
+    // "Prekliči" drops what was typed.
     if (event->type() == QEvent::FocusOut && !m_leaving) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        const QWidget* to = QApplication::focusWidget(); // already the control taking the focus
+        const bool toButton = to == cxButton2 || to == cxButton1;
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
             try {
                 if (watched == cxDBMaskEdit1)
@@ -378,6 +384,10 @@ bool TDObrazci_vpis::eventFilter(QObject* watched, QEvent* event)
                     cxDBMaskEdit4Exit();
                 else if (watched == cxDBMaskEdit6)
                     cxDBMaskEdit6Exit();
+                else if (watched == cxDBCurrencyEdit1 && !toButton)
+                    cxDBCurrencyEdit1Exit();
+                else if (watched == cxDBDateEdit1 && !toButton)
+                    cxDBDateEdit1Exit();
             } catch (const std::exception& e) {
                 // shown here rather than thrown through the focus change that is under way
                 ui::showException(e);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/forms/FormSupport.h"
+#include "forms/FormSupport.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -20,9 +20,11 @@ class DBTextEdit;
 // The entry form of one payment order: the payer's and the recipient's editors, bound to the row
 // that dbform->Obrazci is inserting or editing. Leaving an IBAN editor checks the IBAN, a reference
 // model chooses the mask of the reference beside it, and leaving a reference editor checks the
-// reference and completes missing check digits. "Potrdi" stores the UPN QR code, the time of the
-// change, posts and commits; "Prekliči" cancels and rolls back. The form is left only through these
-// two buttons, and it is released when it closes.
+// reference and completes missing check digits. Leaving the amount or the date editor with text
+// that does not read says so and leaves the text there for correction. "Potrdi" refuses the same
+// text; otherwise it stores the UPN QR code, the time of the change, posts and commits; "Prekliči"
+// cancels and rolls back. The form is left only through these two buttons, and it is released when
+// it closes.
 class TDObrazci_vpis : public QDialog
 {
     Q_OBJECT
@@ -82,6 +84,8 @@ public:
     void cxDBMaskEdit5PropertiesChange();
     void cxDBMaskEdit4Exit();
     void cxDBMaskEdit6Exit();
+    void cxDBCurrencyEdit1Exit();
+    void cxDBDateEdit1Exit();
     void cxDBButtonEdit1PropertiesButtonClick();
     void cxDBButtonEdit2PropertiesButtonClick();
     void cxDBButtonEdit3PropertiesButtonClick();
@@ -107,6 +111,7 @@ private:
     static void chooseReferenceMask(ui::DBMaskEdit* model, ui::DBMaskEdit* reference);
     void checkReference(ui::DBMaskEdit* model, ui::DBMaskEdit* reference);
     static void markReference(ui::DBMaskEdit* model, ui::DBMaskEdit* reference, bool valid);
+    bool refuse(const QString& message);
     void leave(int result);
 
     ui::FormVariable m_variable;

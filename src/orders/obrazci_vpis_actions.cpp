@@ -7,6 +7,8 @@
 #include "common/clock.h"
 #include "common/misc.h"
 #include "common/picklists.h"
+#include "platform/ui/DBCurrencyEdit.h"
+#include "platform/ui/DBDateEdit.h"
 #include "platform/ui/Editors.h"
 #include "registers/drzave.h"
 #include "registers/kode_namena.h"
@@ -152,10 +154,41 @@ void TDObrazci_vpis::markReference(ui::DBMaskEdit* model, ui::DBMaskEdit* refere
     }
 }
 
+// --- the amount and the date ----------------------------------------------------------------------
+
+void TDObrazci_vpis::cxDBCurrencyEdit1Exit()
+{
+    refuse(cxDBCurrencyEdit1->refusalMessage());
+}
+
+void TDObrazci_vpis::cxDBDateEdit1Exit()
+{
+    refuse(cxDBDateEdit1->refusalMessage());
+}
+
+// Shows the message refusing what an amount or date editor holds; false when there is none.
+bool TDObrazci_vpis::refuse(const QString& message)
+{
+    if (message.isEmpty())
+        return false;
+    SOpozorilo->print(false, message);
+    return true;
+}
+
 // --- the buttons -----------------------------------------------------------------------------------
 
 void TDObrazci_vpis::cxButton2Click()
 {
+    // An amount or a date that does not read is not saved as anything: the form stays open with the
+    // text as typed and the focus in its editor.
+    if (refuse(cxDBCurrencyEdit1->refusalMessage())) {
+        cxDBCurrencyEdit1->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (refuse(cxDBDateEdit1->refusalMessage())) {
+        cxDBDateEdit1->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     // Errors (Zint refusing the payload, the database refusing the row) end the command here: the
     // default error display shows them, and the form stays open on the row still being edited.
     StoreUpnQrCode();

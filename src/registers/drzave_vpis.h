@@ -1,7 +1,7 @@
 #pragma once
 
+#include "forms/EditForm.h"
 #include "platform/ui/Editors.h"
-#include "platform/ui/forms/EditForm.h"
 
 // The edit form of a country: its name, and its ISO code, two-letter code and currency code on one
 // line. Nothing is required.

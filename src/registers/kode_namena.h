@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/forms/ListForm.h"
+#include "forms/ListForm.h"
 
 // The list of purpose codes; opened only as a picker.
 class TSKode_namena : public ui::ListForm

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "forms/EditForm.h"
 #include "platform/ui/Editors.h"
-#include "platform/ui/forms/EditForm.h"
 
 // The edit form of a purpose code: the code (capitals), its name and a description; code and name
 // are required.

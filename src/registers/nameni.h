@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/forms/ListForm.h"
+#include "forms/ListForm.h"
 
 // The list of payment purposes.
 class TSNameni : public ui::ListForm

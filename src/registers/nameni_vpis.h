@@ -1,7 +1,7 @@
 #pragma once
 
+#include "forms/EditForm.h"
 #include "platform/ui/Editors.h"
-#include "platform/ui/forms/EditForm.h"
 
 // The edit form of a payment purpose: one line of text, required.
 class TSNameni_vpis : public ui::EditForm

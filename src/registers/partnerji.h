@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/forms/ListForm.h"
+#include "forms/ListForm.h"
 
 // The list of partners, payers and recipients; the note shows as a line under each row.
 class TSPartnerji : public ui::ListForm

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "forms/EditForm.h"
 #include "platform/ui/Editors.h"
 #include "platform/ui/LookupCombo.h"
-#include "platform/ui/forms/EditForm.h"
 
 // The edit form of a partner. The post code and the place can be picked from the post-office list
 // through the ellipsis buttons of their editors; the account is an IBAN in a masked editor.

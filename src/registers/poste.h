@@ -1,7 +1,7 @@
 #pragma once
 
+#include "forms/ListForm.h"
 #include "platform/ui/LookupCombo.h"
-#include "platform/ui/forms/ListForm.h"
 
 class QLabel;
 

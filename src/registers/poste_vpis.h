@@ -1,8 +1,8 @@
 #pragma once
 
+#include "forms/EditForm.h"
 #include "platform/ui/Editors.h"
 #include "platform/ui/LookupCombo.h"
-#include "platform/ui/forms/EditForm.h"
 
 // The edit form of a post office: its country, post code and place, all three required.
 class TSPoste_vpis : public ui::EditForm

@@ -2,6 +2,7 @@
 // folder given on the command line and every error printed to stdout instead of a message box.
 //
 //   start_probe FOLDER             start, show the main window, close it, exit
+//   start_probe FOLDER shutdown    the same after the engine has been shut down in this process
 //   start_probe FOLDER append N    connect, append N orders without a commit, print READY, wait
 
 #include "app/ProgramMain.h"
@@ -12,6 +13,7 @@
 #include <QTextStream>
 #include <QThread>
 #include <cstdio>
+#include <ibase.h>
 
 int main(int argc, char** argv)
 {
@@ -41,6 +43,9 @@ int main(int argc, char** argv)
         for (;;)
             QThread::sleep(1);
     }
+
+    if (argc >= 3 && QByteArray(argv[2]) == "shutdown")
+        fb_shutdown(0, 1);
 
     CreateStartObjects();
     mainform->show();

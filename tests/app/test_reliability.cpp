@@ -1,6 +1,7 @@
 // What happens to the database when a second copy starts, when the program is killed mid-work, and
 // when the file is not a database at all. The second copy is a separate process (start_probe).
 
+#include "ProbeRun.h"
 #include "TestDatabase.h"
 #include "app/dbfrm.h"
 
@@ -11,31 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString probe()
-{
-    return qEnvironmentVariable("TRIVELNIK_START_PROBE");
-}
-
-struct ProbeRun
-{
-    int exitCode;
-    QProcess::ExitStatus status;
-    QStringList errors;
-    QString output;
-};
-
-ProbeRun runProbe(const QStringList& args)
-{
-    QProcess p;
-    p.start(probe(), args);
-    EXPECT_TRUE(p.waitForFinished(60000)) << "the second copy hangs";
-    ProbeRun r{p.exitCode(), p.exitStatus(), {}, QString::fromUtf8(p.readAllStandardOutput())};
-    for (const QString& line : r.output.split('\n'))
-        if (line.startsWith("ERROR: "))
-            r.errors << line.mid(7);
-    return r;
-}
 
 int orderCount()
 {
@@ -48,7 +24,7 @@ int orderCount()
 
 TEST(Reliability, ASecondCopyGetsAClearErrorAndLeavesTheFirstCopysDataAlone)
 {
-    ASSERT_FALSE(probe().isEmpty());
+    ASSERT_FALSE(startProbe().isEmpty());
     TestDatabase first;
     db::Query* o = dbform->Obrazci;
     o->open();
@@ -63,7 +39,7 @@ TEST(Reliability, ASecondCopyGetsAClearErrorAndLeavesTheFirstCopysDataAlone)
     const ProbeRun second = runProbe({first.folder()});
     EXPECT_EQ(second.status, QProcess::NormalExit);
     EXPECT_EQ(second.exitCode, 0) << second.output.toStdString();
-    ASSERT_EQ(second.errors.size(), 2) << second.output.toStdString();
+    ASSERT_EQ(second.errors.size(), 1) << second.output.toStdString();
     EXPECT_TRUE(second.errors[0].contains("uporablja drug program")) << second.errors[0].toStdString();
     EXPECT_TRUE(second.output.contains("MAIN WINDOW SHOWN"));
 
@@ -81,7 +57,7 @@ TEST(Reliability, RowsNotCommittedWhenTheProgramIsKilledAreGoneAndTheFileIsSound
     TestDatabase::copyTemplate(path);
 
     QProcess p;
-    p.start(probe(), {folder.path(), "append", "10000"});
+    p.start(startProbe(), {folder.path(), "append", "10000"});
     ASSERT_TRUE(p.waitForStarted());
     QByteArray out;
     while (!out.contains("READY") && p.waitForReadyRead(120000))
@@ -128,7 +104,8 @@ TEST(Reliability, AFileThatIsNotADatabaseIsReportedAndLeftAsItWas)
 
     const ProbeRun run = runProbe({folder.path()});
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-    EXPECT_EQ(run.errors.size(), 2) << run.output.toStdString();
+    ASSERT_EQ(run.errors.size(), 1) << run.output.toStdString();
+    EXPECT_TRUE(run.errors[0].contains("ni podatkovna zbirka programa")) << run.errors[0].toStdString();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), junk);
 }

@@ -5,9 +5,13 @@
 #include "app/dbfrm.h"
 #include "common/picklists.h"
 #include "orders/mainfrm.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/ui/Application.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,23 +35,36 @@ protected:
     }
 };
 
-TEST_F(StartTest, WithoutTheDatabaseTheErrorShowsTwiceAndTheWindowStillOpens)
+TEST_F(StartTest, WithoutTheDatabaseTheErrorShowsOnceAndTheWindowStillOpens)
 {
     CreateStartObjects();
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].contains("Database.GDB")) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].startsWith("Podatkovne zbirke " + folder.path() + "/Database.GDB ni mogoče najti"))
+        << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains("No such file or directory")) << errors[0].toStdString();
     EXPECT_FALSE(dbform->Server->connected());
 
+    // the main window's first look at the orders fails the same way and says nothing more
     mainform->show();
     QApplication::processEvents();
-    ASSERT_EQ(errors.size(), 2);
-    EXPECT_EQ(errors[1], errors[0]);
+    EXPECT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
     EXPECT_TRUE(mainform->isVisible());
     EXPECT_TRUE(dbform->Obrazci->isEmpty());
     ASSERT_NE(PickValues, nullptr); // a picker opened later still finds its lists
     ASSERT_NE(PickFields, nullptr);
     mainform->close();
     EXPECT_EQ(PickValues, nullptr);
+
+    // what the user does later is told again, and once the file is there it works
+    try {
+        dbform->Obrazci->open();
+        ADD_FAILURE() << "opened without a file";
+    } catch (const db::DatabaseError& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), errors[0]);
+    }
+    TestDatabase::copyTemplate(folder.filePath("Database.GDB"));
+    EXPECT_NO_THROW(dbform->Obrazci->open());
+    EXPECT_TRUE(dbform->Server->connected());
 }
 
 TEST_F(StartTest, StartAndCloseOwnTheOrdersAndThePickerLists)
@@ -89,6 +106,22 @@ TEST_F(StartTest, AnExceptionLeavingAnEventHandlerIsShownAndTheProgramGoesOn)
     QCoreApplication::processEvents();
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors[0], "Napaka v obdelavi dogodka");
+}
+
+TEST_F(StartTest, TheErrorBoxSaysOkInSlovenianWhateverTheMachinesLanguage)
+{
+    ui::setErrorSink(nullptr);
+    QStringList buttons;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->objectName(), "ErrorMessageBox");
+        for (QAbstractButton* b : box->buttons())
+            buttons << b->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    ui::showError("Napaka");
+    EXPECT_EQ(buttons, QStringList{"V redu"});
 }
 
 } // namespace

@@ -10,11 +10,11 @@
 #include "app/dbfrm.h"
 #include "app/opozorilo.h"
 #include "common/clock.h"
+#include "forms/ListForm.h"
 #include "orders/mainfrm.h"
 #include "orders/obrazci_vpis.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Editors.h"
-#include "platform/ui/forms/ListForm.h"
 
 #include <QApplication>
 #include <QLabel>

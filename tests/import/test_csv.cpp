@@ -369,6 +369,38 @@ TEST_F(CsvFile, LoadsUtf8AndAnsiFiles)
     }
 }
 
+TEST_F(CsvFile, Utf16TextIsRefusedAndAddsNoLines)
+{
+    // "Unicode text" of a spreadsheet program: UTF-16 little- or big-endian with its mark
+    const QByteArray texts[] = {
+        QByteArray("\xFF\xFE"
+                   "a\0;\0b\0\r\0\n\0",
+                   12),
+        QByteArray("\xFE\xFF"
+                   "\0a\0;\0b",
+                   8),
+        QByteArray("\xFF\xFE", 2),
+    };
+    const QString expected =
+        "The text is UTF-16 (it begins with a UTF-16 byte-order mark); save it as UTF-8 or "
+        "ANSI text";
+    for (const QByteArray& text : texts) {
+        const QString name = Write(text);
+        for (const bool utf8 : {true, false}) {
+            TCsv csv(QLatin1Char(';'), true, QLatin1Char('"'));
+            csv.LoadString("x");
+            EXPECT_EQ(Message([&] { utf8 ? csv.LoadUtf8File(name) : csv.LoadAnsiFile(name); }), expected)
+                << text.toHex().toStdString();
+            EXPECT_EQ(Message([&] { utf8 ? csv.LoadUtf8(text) : csv.LoadAnsiString(text); }), expected);
+            EXPECT_EQ(Show(ReadAll(csv)), Show({{"x"}}));
+        }
+    }
+    // the same bytes later in the text are values, as before
+    TCsv csv(QLatin1Char(';'), true, QLatin1Char('"'));
+    csv.LoadAnsiString("a\n\xFF\xFE");
+    EXPECT_EQ(Show(ReadAll(csv)), Show({{"a"}, {QString::fromUtf8("˙ţ")}}));
+}
+
 TEST_F(CsvFile, MissingFileRaisesAFileErrorAndAddsNoLines)
 {
     TCsv csv(QLatin1Char(','), true, QLatin1Char('"'));

@@ -4,8 +4,8 @@
 #include "app/dbfrm.h"
 #include "app/opozorilo.h"
 #include "common/picklists.h"
+#include "forms/ListForm.h"
 #include "platform/ui/DataGrid.h"
-#include "platform/ui/forms/ListForm.h"
 
 #include <QAbstractButton>
 #include <QApplication>

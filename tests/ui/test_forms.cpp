@@ -6,10 +6,10 @@
 #include "app/dbfrm.h"
 #include "app/opozorilo.h"
 #include "common/picklists.h"
+#include "forms/EditForm.h"
+#include "forms/ListForm.h"
 #include "platform/ui/DataSetUse.h"
 #include "platform/ui/Editors.h"
-#include "platform/ui/forms/EditForm.h"
-#include "platform/ui/forms/ListForm.h"
 
 #include <QHeaderView>
 #include <QLabel>

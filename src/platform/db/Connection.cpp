@@ -1,8 +1,12 @@
 #include "Connection.h"
 
+#include "DatabaseFile.h"
 #include "Engine.h"
+#include "LockFolder.h"
+#include "OpenErrors.h"
 #include "Statement.h"
 
+#include <atomic>
 #include <vector>
 
 using namespace Firebird;
@@ -28,8 +32,39 @@ DatabaseError toError(const FbException& e)
 
 IMaster* Connection::master()
 {
-    static IMaster* m = fb_get_master_interface();
+    static IMaster* m = [] {
+        prepareLockFolder(); // read by the engine when it first starts
+        return fb_get_master_interface();
+    }();
     return m;
+}
+
+namespace {
+std::atomic<void (*)()> signalHandler{nullptr};
+
+// Called by the engine on its own thread when it is about to shut down; a non-zero answer to the
+// confirmation keeps it running.
+int onEngineShutdown(const int reason, const int, void*)
+{
+    if (reason != fb_shutrsn_signal)
+        return 0;
+    void (*handler)() = signalHandler.load();
+    if (!handler)
+        return 0;
+    handler();
+    return 1;
+}
+} // namespace
+
+void Connection::setSignalHandler(void (*handler)())
+{
+    master();
+    signalHandler.store(handler);
+    static const bool registered = [] {
+        ISC_STATUS_ARRAY status;
+        return fb_shutdown_callback(status, onEngineShutdown, fb_shut_confirmation, nullptr) == 0;
+    }();
+    (void)registered;
 }
 
 IUtil* Connection::util()
@@ -57,29 +92,32 @@ QString Connection::connectString() const
 
 void Connection::connect()
 {
-    if (connected())
-        return;
+    if (!connected())
+        open(true);
+}
+
+void Connection::open(bool explicitly)
+{
     try {
+        if (m_server.isEmpty())
+            checkDatabaseFile(m_database);
         attach();
     } catch (const DatabaseError& e) {
-        // The engine's words for a file that another process holds open are obscure: say what
-        // they mean first.
-        const QString text = QString::fromUtf8(e.what());
-        if (text.contains(QLatin1String("\"lock\" operation")))
-            throw DatabaseError(
-                QStringLiteral("Podatkovne zbirke %1 ni mogoče odpreti, ker jo uporablja drug "
-                               "program (morda je Trivelnik že zagnan).\n\n%2")
-                    .arg(m_database, text)
-                    .toStdString(),
-                e.sqlCode());
+        // Start reports its failure; the first access after it, failing the same way, says nothing.
+        const std::string text = e.what();
+        const bool reported = !explicitly && text == m_reportedFailure;
+        m_reportedFailure = explicitly ? text : std::string();
+        if (reported)
+            throw DatabaseError(std::string(), e.sqlCode());
         throw;
     }
+    m_reportedFailure.clear();
     emit connectedChanged(true);
 }
 
 void Connection::attach()
 {
-    engine::guarded([&] {
+    try {
         engine::Status status;
         IXpbBuilder* dpb = util()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
         struct Dispose
@@ -104,7 +142,13 @@ void Connection::attach()
         const QByteArray target = connectString().toUtf8();
         m_attachment = provider->attachDatabase(&status, target.constData(), dpb->getBufferLength(&status),
                                                 dpb->getBuffer(&status));
-    });
+    } catch (const FbException& e) {
+        const DatabaseError engineError = engine::toError(e);
+        const OpenFailure failure = classifyOpenFailure(engineFailureOf(e.getStatus()->getErrors()));
+        throw DatabaseError(
+            openFailureMessage(failure, m_database, QString::fromUtf8(engineError.what())).toStdString(),
+            engineError.sqlCode());
+    }
 }
 
 void Connection::disconnect()
@@ -133,7 +177,8 @@ void Connection::disconnect()
 
 IAttachment* Connection::attachment()
 {
-    connect();
+    if (!connected())
+        open(false);
     return m_attachment;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <string>
 
 namespace Firebird {
 class IAttachment;
@@ -40,6 +41,9 @@ public:
     // The string handed to the engine: the path alone, or "host/port:path".
     QString connectString() const;
 
+    // Connects. A local file is checked first (one shorter than its pages is refused before the
+    // engine can write to it); a failure is a DatabaseError whose text says what happened and what
+    // the user can do, followed by the engine's own words.
     void connect();
     void disconnect();
     bool connected() const { return m_attachment != nullptr; }
@@ -50,17 +54,26 @@ public:
     bool inTransaction() const { return m_transaction != nullptr; }
 
     // For the statements of the data layer. attachment() connects when not connected; transaction()
-    // starts the default transaction when none is running.
+    // starts the default transaction when none is running. When connect() has just failed and
+    // attachment() fails again the same way, the error it throws has no text: it was reported
+    // already, and the default error display shows no empty message.
     Firebird::IAttachment* attachment();
     Firebird::ITransaction* transaction();
 
     static Firebird::IMaster* master();
     static Firebird::IUtil* util();
 
+    // The embedded engine catches SIGINT and SIGTERM itself and shuts every attachment down, under
+    // the program's feet. With a handler set it leaves them alone and calls the handler instead (on
+    // a thread of its own: the handler may only do what a signal handler may), so that the program
+    // ends in its own order; nullptr restores the engine's way.
+    static void setSignalHandler(void (*handler)());
+
 signals:
     void connectedChanged(bool connected);
 
 private:
+    void open(bool explicitly);
     void attach();
 
     QString m_database;
@@ -71,6 +84,7 @@ private:
     bool m_loginPrompt = false;
     Firebird::IAttachment* m_attachment = nullptr;
     Firebird::ITransaction* m_transaction = nullptr;
+    std::string m_reportedFailure; // the text of the last failed connect(), until the next attempt
 };
 
 } // namespace db

@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace ui {
 
@@ -26,6 +27,18 @@ bool Application::notify(QObject* receiver, QEvent* event)
     return false;
 }
 
+QLocale programLocale(const QLocale& system)
+{
+    if (system.language() == QLocale::C || system.language() == QLocale::AnyLanguage)
+        return QLocale(QLocale::Slovenian, QLocale::Slovenia);
+    return system;
+}
+
+void applyProgramLocale()
+{
+    QLocale::setDefault(programLocale());
+}
+
 void setErrorSink(ErrorSink s)
 {
     sink() = std::move(s);
@@ -33,6 +46,9 @@ void setErrorSink(ErrorSink s)
 
 void showError(const QString& message)
 {
+    // An error without text stands for one that was reported already: nothing more to say.
+    if (message.isEmpty())
+        return;
     if (sink()) {
         sink()(message);
         return;
@@ -40,6 +56,9 @@ void showError(const QString& message)
     QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), message, QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setObjectName(QStringLiteral("ErrorMessageBox"));
+    // Qt's Slovenian translation has no text for its standard buttons: say it ourselves, whatever
+    // the machine's language.
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("V redu"));
     box.exec();
 }
 

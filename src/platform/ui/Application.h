@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QLocale>
 #include <QString>
 #include <exception>
 #include <functional>
@@ -16,6 +17,13 @@ public:
     Application(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };
+
+// The locale the program reads and writes numbers and dates in: the system's (what LANG, LC_ALL and
+// the other LC_ variables name), or Slovenian when the system names none or only the bare C or POSIX
+// locale (C.UTF-8 included), as a machine without locale settings does.
+QLocale programLocale(const QLocale& system = QLocale::system());
+// Makes programLocale() the default locale of the program.
+void applyProgramLocale();
 
 // The default error display: a message box with the error's text. Tests replace the box with a
 // sink that records the messages (an empty function restores the box).

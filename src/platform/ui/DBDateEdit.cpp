@@ -8,21 +8,76 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 
 namespace ui {
+
+namespace {
+// The order of day (0), month (1) and year (2) in a date format: element i is the i-th number's part.
+std::array<int, 3> partOrder(const QString& format)
+{
+    const qsizetype at[3] = {format.indexOf(u'd'), format.indexOf(u'M'), format.indexOf(u'y')};
+    std::array<int, 3> order = {0, 1, 2};
+    std::sort(order.begin(), order.end(), [&at](int a, int b) { return at[a] < at[b]; });
+    return order;
+}
+
+// The mark between the numbers of a date format: its first character that is no letter or blank.
+QChar dateMark(const QString& format)
+{
+    for (const QChar c : format)
+        if (!c.isLetter() && !c.isSpace())
+            return c;
+    return u'.';
+}
+
+// The three parts of a date in the order of the locale's format, joined by its mark.
+QString inOrder(const QLocale& locale, const QString (&parts)[3])
+{
+    const QString format = DBDateEdit::dateFormat(locale);
+    const std::array<int, 3> order = partOrder(format);
+    return parts[order[0]] + dateMark(format) + parts[order[1]] + dateMark(format) + parts[order[2]];
+}
+} // namespace
 
 DBDateEdit::DBDateEdit(QWidget* parent) : ButtonEdit(parent), m_link(this, [this] { showValue(); })
 {
     button()->setText(QString());
     button()->setArrowType(Qt::DownArrow);
-    setRegExpMask(QStringLiteral("[0-9 ./-]{0,12}"));
     connect(this, &ButtonEdit::buttonClicked, this, &DBDateEdit::showCalendar);
     connect(this, &QLineEdit::textEdited, &m_link, [this](const QString& text) {
         if (text.trimmed().isEmpty())
             m_link.write(QVariant());
         else if (const QDate date = parse(text); date.isValid())
             m_link.write(date);
+        m_edited = true;
+        m_typedOver = m_link.value();
     });
+}
+
+bool DBDateEdit::hasUnreadableText() const
+{
+    return !text().trimmed().isEmpty() && !parse(text()).isValid();
+}
+
+QString DBDateEdit::refusalMessage() const
+{
+    if (!hasUnreadableText())
+        return QString();
+    return QStringLiteral("Datuma \"%1\" ni mogoče prebrati. Vpišite ga kot %2, na primer %3.")
+        .arg(text().trimmed(), typingPattern(), typingExample());
+}
+
+QString DBDateEdit::typingPattern(const QLocale& locale)
+{
+    const QString parts[3] = {QStringLiteral("dd"), QStringLiteral("mm"), QStringLiteral("llll")};
+    return inOrder(locale, parts);
+}
+
+QString DBDateEdit::typingExample(const QLocale& locale)
+{
+    const QString parts[3] = {QStringLiteral("01"), QStringLiteral("03"), QStringLiteral("2024")};
+    return inOrder(locale, parts);
 }
 
 QString DBDateEdit::dateFormat(const QLocale& locale)
@@ -39,14 +94,13 @@ QDate DBDateEdit::parse(const QString& text, const QLocale& locale)
     QList<QString> parts;
     for (auto it = numbers.globalMatch(text); it.hasNext();)
         parts << it.next().captured();
-    static const QRegularExpression marks(QStringLiteral("^[^0-9]*[0-9]+[^0-9]+[0-9]+[^0-9]+[0-9]+[^0-9]*$"));
+    // three numbers with marks between them, blanks or punctuation, never letters
+    static const QRegularExpression marks(
+        QStringLiteral("^[\\s\\p{P}]*[0-9]+[\\s\\p{P}]+[0-9]+[\\s\\p{P}]+[0-9]+[\\s\\p{P}]*$"),
+        QRegularExpression::UseUnicodePropertiesOption);
     if (parts.size() != 3 || !marks.match(text).hasMatch())
         return {};
-    // the order of day, month and year in the locale's format
-    const QString format = dateFormat(locale);
-    const qsizetype at[3] = {format.indexOf(u'd'), format.indexOf(u'M'), format.indexOf(u'y')};
-    int order[3] = {0, 1, 2}; // order[i]: which of day, month, year is the i-th number
-    std::sort(std::begin(order), std::end(order), [&at](int a, int b) { return at[a] < at[b]; });
+    const std::array<int, 3> order = partOrder(dateFormat(locale));
     int values[3] = {};
     for (int i = 0; i < 3; ++i) {
         const QString& part = parts[i];
@@ -73,6 +127,11 @@ void DBDateEdit::showValue()
     // a date being typed stays as typed while it stands for the field's date
     if (hasFocus() && parse(this->text()) == value.toDate() && !text.isEmpty())
         return;
+    // typed text that does not read stays for correction while the field holds what it held when
+    // the text was typed; another row, the end of the editing or a new date from elsewhere replaces it
+    if (m_edited && m_link.canWrite() && value == m_typedOver && hasUnreadableText())
+        return;
+    m_edited = false;
     if (text != this->text())
         setText(text);
 }
@@ -117,6 +176,7 @@ void DBDateEdit::pick(QDate date)
 {
     m_popup->hide();
     m_link.write(date);
+    m_edited = false; // the picked date replaces whatever was typed
     showValue();
     setFocus();
 }

@@ -1,0 +1,180 @@
+// SIGTERM, SIGINT and SIGHUP end the program as closing its main window does: in this process with a
+// dialog open and rows not committed, and for the real program file, whose engine must not be shut
+// down under it (the file stays sound, the committed rows stay).
+
+#include "TestDatabase.h"
+#include "app/ProgramMain.h"
+#include "app/SignalExit.h"
+#include "app/dbfrm.h"
+#include "app/opozorilo.h"
+#include "orders/mainfrm.h"
+#include "platform/ui/Application.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <csignal>
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The orders of the database in `folder` whose payer is `name`.
+int ordersNamed(const QString& folder, const QString& name)
+{
+    Tdbform::setProgramFolderForTesting(folder);
+    Tdbform data;
+    data.DataModuleCreate();
+    data.SQL->setSql("SELECT COUNT(*) AS N FROM DOBRAZCI WHERE PLACNIK_NAZIV = :NAME");
+    data.SQL->paramByName("NAME").setAsString(name);
+    data.SQL->open();
+    const int n = data.SQL->fieldByName("N").asInteger();
+    data.SQL->close();
+    Tdbform::setProgramFolderForTesting(QString());
+    return n;
+}
+
+void addCommittedOrder(const QString& folder, const QString& name)
+{
+    Tdbform::setProgramFolderForTesting(folder);
+    {
+        Tdbform data;
+        data.DataModuleCreate();
+        data.Obrazci->open();
+        data.Obrazci->append();
+        data.Obrazci->fieldByName("PLACNIK_NAZIV").setValue(name);
+        data.Obrazci->post();
+        data.Server->commitRetaining();
+    }
+    Tdbform::setProgramFolderForTesting(QString());
+}
+
+// First in this file: the engine starts here, after the signals were taken, as in the program.
+TEST(SignalExit, ASignalWhileADialogIsOpenEndsTheProgramAndRollsBackWhatWasNotCommitted)
+{
+    QTemporaryDir folder;
+    TestDatabase::copyTemplate(folder.filePath("Database.GDB"));
+    QStringList errors;
+    ui::setErrorSink([&](const QString& m) { errors << m; });
+    Tdbform::setProgramFolderForTesting(folder.path());
+
+    bool dialogEnded = false;
+    int rc = -1;
+    qint64 elapsed = 0;
+    {
+        SignalExit signalExit;
+        CreateStartObjects();
+        mainform->show();
+        db::Query* orders = dbform->Obrazci;
+        orders->append();
+        orders->fieldByName("PLACNIK_NAZIV").setValue("Potrjen");
+        orders->post();
+        dbform->Server->commitRetaining();
+        orders->append();
+        orders->fieldByName("PLACNIK_NAZIV").setValue("Nepotrjen");
+        orders->post();
+
+        QElapsedTimer clock;
+        QTimer::singleShot(0, [&] {
+            SOpozorilo->print(true, "Ali želite izbrisati obrazec?");
+            dialogEnded = true;
+        });
+        QTimer::singleShot(200, [&] {
+            ASSERT_TRUE(SOpozorilo->isVisible());
+            clock.start();
+            ::raise(SIGTERM);
+        });
+        rc = QApplication::exec();
+        elapsed = clock.elapsed();
+        EXPECT_TRUE(signalExit.requested());
+        EXPECT_FALSE(mainform->isVisible());
+        FreeStartObjects();
+    }
+    ui::setErrorSink(nullptr);
+    Tdbform::setProgramFolderForTesting(QString());
+
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(dialogEnded);
+    EXPECT_LT(elapsed, 2000);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    // the engine was left running: the rows are read back in this process
+    EXPECT_EQ(ordersNamed(folder.path(), "Potrjen"), 1);
+    EXPECT_EQ(ordersNamed(folder.path(), "Nepotrjen"), 0);
+}
+
+TEST(SignalExit, WithoutItTheSignalsAreAsBefore)
+{
+    struct sigaction before, during, after;
+    ASSERT_EQ(::sigaction(SIGHUP, nullptr, &before), 0);
+    {
+        SignalExit signalExit;
+        ASSERT_EQ(::sigaction(SIGHUP, nullptr, &during), 0);
+        EXPECT_NE(during.sa_handler, before.sa_handler);
+    }
+    ASSERT_EQ(::sigaction(SIGHUP, nullptr, &after), 0);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+// --- the program file ------------------------------------------------------------------------------
+
+// The program's process has the file open.
+bool holdsFile(qint64 pid, const QString& path)
+{
+    const QDir fds(QString("/proc/%1/fd").arg(pid));
+    for (const QString& fd : fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System))
+        if (QFile::symLinkTarget(fds.filePath(fd)) == path)
+            return true;
+    return false;
+}
+
+TEST(SignalExit, TheProgramEndsWithinTwoSecondsAndLeavesASoundFile)
+{
+    const QString program = qEnvironmentVariable("TRIVELNIK_PROGRAM");
+    ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signal));
+        // the program finds Database.GDB beside itself
+        QTemporaryDir folder;
+        const QString copy = folder.filePath("trivelnik");
+        const QString database = folder.filePath("Database.GDB");
+        ASSERT_TRUE(QFile::copy(program, copy));
+        TestDatabase::copyTemplate(database);
+        addCommittedOrder(folder.path(), "Pred signalom");
+
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(copy, {});
+        ASSERT_TRUE(p.waitForStarted());
+        QElapsedTimer waiting;
+        waiting.start();
+        while (!holdsFile(p.processId(), database) && waiting.elapsed() < 60000 &&
+               p.state() == QProcess::Running)
+            QThread::msleep(20);
+        ASSERT_TRUE(holdsFile(p.processId(), database)) << "the program did not open its database";
+        QThread::msleep(500); // the main window shows and reads the orders
+
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), signal), 0);
+        const bool ended = p.waitForFinished(10000);
+        const qint64 elapsed = clock.elapsed();
+        ASSERT_TRUE(ended) << "the program goes on after the signal";
+        EXPECT_LT(elapsed, 2000);
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+
+        QProcess gfix;
+        gfix.start("gfix", {"-v", "-full", "-user", "SYSDBA", database});
+        ASSERT_TRUE(gfix.waitForFinished(120000));
+        const QString report = QString::fromUtf8(gfix.readAllStandardOutput() + gfix.readAllStandardError());
+        EXPECT_EQ(gfix.exitCode(), 0) << report.toStdString();
+        EXPECT_TRUE(report.trimmed().isEmpty()) << report.toStdString();
+        EXPECT_EQ(ordersNamed(folder.path(), "Pred signalom"), 1);
+    }
+}
+
+} // namespace
