@@ -18,7 +18,15 @@ function(trivelnik_add_test name)
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
-    add_test(NAME ${name} COMMAND ${name})
+    add_dependencies(${name} template_database)
+    trivelnik_add_test_run(${name} TARGET ${name} TIMEOUT "${T_TIMEOUT}" ENV ${T_ENV})
+endfunction()
+
+# trivelnik_add_test_run(name TARGET executable [TIMEOUT s] [ENV var=value...]): one more run of a
+# test executable under CTest, with the environment every test gets and the variables of ENV.
+function(trivelnik_add_test_run name)
+    cmake_parse_arguments(T "" "TARGET;TIMEOUT" "ENV" ${ARGN})
+    add_test(NAME ${name} COMMAND ${T_TARGET})
     set(env "QT_QPA_PLATFORM=offscreen"
             "TRIVELNIK_TEMPLATE_DB=${TRIVELNIK_TEMPLATE_DB}"
             "TRIVELNIK_PROGRAM=$<TARGET_FILE:trivelnik>"
@@ -29,7 +37,6 @@ function(trivelnik_add_test name)
         set(T_TIMEOUT 300)
     endif()
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
-    add_dependencies(${name} template_database)
 endfunction()
 
 # trivelnik_add_test_folder(prefix LIBS ... [TARGETS var]): one test executable for each test_*.cpp

@@ -195,13 +195,15 @@ TEST_F(SaveTest, AFailedConfirmKeepsTheFormOpenForACorrection)
         const char* what;
         std::function<void(TDObrazci_vpis*)> spoil;
         std::function<void(TDObrazci_vpis*)> correct; // none: the user cancels
+        const char* message;                          // what the user is told, when it is ours
     };
     const Case cases[] = {
-        {"a character Zint cannot encode",
+        {"a character the QR code cannot hold",
          [](TDObrazci_vpis* form) { typeInto(form->cxDBButtonEdit5, "Račun €"); },
-         [](TDObrazci_vpis* form) { typeInto(form->cxDBButtonEdit5, "Račun EUR"); }},
+         [](TDObrazci_vpis* form) { typeInto(form->cxDBButtonEdit5, "Račun EUR"); },
+         "Znaka \"€\" v polju \"Namen\" ni mogoče zapisati v kodo UPN QR."},
         {"a purpose code longer than its column",
-         [](TDObrazci_vpis* form) { typeInto(form->cxDBButtonEdit4, QString(25, 'x')); }, nullptr},
+         [](TDObrazci_vpis* form) { typeInto(form->cxDBButtonEdit4, QString(25, 'x')); }, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -211,6 +213,9 @@ TEST_F(SaveTest, AFailedConfirmKeepsTheFormOpenForACorrection)
             c.spoil(form);
             click(form->cxButton2);
             ASSERT_EQ(data->errors().size(), 1);
+            if (c.message) {
+                EXPECT_EQ(data->errors().first(), c.message);
+            }
             data->errors().clear();
             EXPECT_TRUE(form->isVisible());
             EXPECT_EQ(dbform->Obrazci->state(), db::DataSet::State::Insert);
