@@ -150,23 +150,23 @@ QList<UpnQrField> UpnQrFields(const UpnQrOrder& order)
         return field(postCode + u' ' + place, kNameWidth);
     };
     return {
-        {6, QStringLiteral("polju plačnika \"Ime\""), field(order.payerName, kNameWidth)},
-        {7, QStringLiteral("polju plačnika \"Naslov\""), field(order.payerStreet, kNameWidth)},
-        {8, QStringLiteral("poljih plačnika \"Poštna št.\" in \"Kraj\""),
+        {6, QStringLiteral("polju \"Ime plačnika\""), field(order.payerName, kNameWidth)},
+        {7, QStringLiteral("polju \"Naslov plačnika\""), field(order.payerStreet, kNameWidth)},
+        {8, QStringLiteral("poljih \"Poštna št. plačnika\" in \"Kraj plačnika\""),
          place(order.payerPostCode, order.payerPlace)},
         {9, QString(), FormatAmountDigits(order.amount)},
         {12, QStringLiteral("polju \"Koda namena\""), field(order.purposeCode, kPurposeCodeWidth)},
         {13, QStringLiteral("polju \"Namen\""), field(order.purpose, kPurposeWidth)},
         {14, QString(), formatDate(order.deadline)},
-        {15, QStringLiteral("polju prejemnika \"IBAN\""),
+        {15, QStringLiteral("polju \"IBAN prejemnika\""),
          field(StripSpacesAndDashes(order.recipientIban), kIbanWidth)},
         // the dashes between the parts of a reference stay: the bank checks each part
-        {16, QStringLiteral("polju prejemnika \"Referenca\""),
+        {16, QStringLiteral("polju \"Referenca prejemnika\""),
          field(withoutBlanks(order.recipientModel) + withoutBlanks(order.recipientReference),
                kReferenceWidth)},
-        {17, QStringLiteral("polju prejemnika \"Ime\""), field(order.recipientName, kNameWidth)},
-        {18, QStringLiteral("polju prejemnika \"Naslov\""), field(order.recipientStreet, kNameWidth)},
-        {19, QStringLiteral("poljih prejemnika \"Poštna št.\" in \"Kraj\""),
+        {17, QStringLiteral("polju \"Ime prejemnika\""), field(order.recipientName, kNameWidth)},
+        {18, QStringLiteral("polju \"Naslov prejemnika\""), field(order.recipientStreet, kNameWidth)},
+        {19, QStringLiteral("poljih \"Poštna št. prejemnika\" in \"Kraj prejemnika\""),
          place(order.recipientPostCode, order.recipientPlace)},
     };
 }

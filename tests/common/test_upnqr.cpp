@@ -287,11 +287,12 @@ TEST(CheckUpnQrCharacters, NamesTheCharacterAndTheField)
         {"euro sign", [](UpnQrOrder& o) { o.purpose = "Račun v €"; },
          "Znaka \"€\" v polju \"Namen\" ni mogoče zapisati v kodo UPN QR."},
         {"en dash", [](UpnQrOrder& o) { o.payerName = "Novak – Kovač"; },
-         "Znaka \"–\" v polju plačnika \"Ime\" ni mogoče zapisati v kodo UPN QR."},
+         "Znaka \"–\" v polju \"Ime plačnika\" ni mogoče zapisati v kodo UPN QR."},
         {"quotation marks", [](UpnQrOrder& o) { o.recipientStreet = "„Pri Lipi“ 3"; },
-         "Znaka \"„\" v polju prejemnika \"Naslov\" ni mogoče zapisati v kodo UPN QR."},
+         "Znaka \"„\" v polju \"Naslov prejemnika\" ni mogoče zapisati v kodo UPN QR."},
         {"emoji", [](UpnQrOrder& o) { o.recipientPlace = "Maribor 😀"; },
-         "Znaka \"😀\" v poljih prejemnika \"Poštna št.\" in \"Kraj\" ni mogoče zapisati v kodo UPN QR."},
+         "Znaka \"😀\" v poljih \"Poštna št. prejemnika\" in \"Kraj prejemnika\" ni mogoče zapisati v kodo "
+         "UPN QR."},
         {"letters of ISO 8859-2", [](UpnQrOrder& o) { o.payerName = "ČŠŽčšž ĆćĐđ Ää ßü"; }, ""},
         {"beyond the cut", [](UpnQrOrder& o) { o.payerStreet = QString(33, u'a') + "€"; }, ""},
     };
