@@ -456,4 +456,37 @@ TEST(DataSetOrder, SortsByAColumnWithNullsFirstAndStably)
     EXPECT_EQ(t.sortedOrder(1, Qt::AscendingOrder), (V{1, 3, 0, 2})); // c before č, case aside
     QLocale::setDefault(QLocale::c());
 }
+
+// Numbers of the record being inserted or edited compare as numbers, from its edit buffer.
+TEST(DataSetOrder, TheRecordBeingEditedSortsByItsEditedNumbers)
+{
+    db::MemTable t;
+    t.addFieldDef("N", db::FieldType::Integer);
+    t.addFieldDef("AMOUNT", db::FieldType::Numeric, 18, 2);
+    t.open();
+    for (const auto& [n, amount] : {std::pair{9, 9.5}, {100, 100.25}, {-5, -5.0}}) {
+        t.append();
+        t.fieldByName("N").setValue(n);
+        t.fieldByName("AMOUNT").setValue(amount);
+        t.post();
+    }
+    using V = std::vector<int>;
+    t.append(); // row 3, not posted
+    t.fieldByName("N").setValue(10);
+    t.fieldByName("AMOUNT").setValue(10.75);
+    for (int column : {0, 1}) {
+        SCOPED_TRACE(column);
+        EXPECT_EQ(t.sortedOrder(column, Qt::AscendingOrder), (V{2, 0, 3, 1}));
+        EXPECT_EQ(t.sortedOrder(column, Qt::DescendingOrder), (V{1, 3, 0, 2}));
+    }
+    t.post();
+    t.setRecNo(1);
+    t.edit();
+    t.fieldByName("N").setValue(1);
+    EXPECT_EQ(t.sortedOrder(0, Qt::AscendingOrder), (V{2, 1, 0, 3}));
+    t.fieldByName("N").clear();
+    EXPECT_EQ(t.sortedOrder(0, Qt::AscendingOrder), (V{1, 2, 0, 3}));
+    t.cancel();
+    EXPECT_EQ(t.sortedOrder(0, Qt::AscendingOrder), (V{2, 0, 3, 1}));
+}
 } // namespace

@@ -200,6 +200,31 @@ TEST_F(GridTest, SortsByAColumnBothWaysAndKeepsTheFocusedRecord)
         EXPECT_EQ(grid->dataModel()->dataSetRow(r), r);
 }
 
+TEST_F(GridTest, SortingFromCodeSortsOnceAndShowsTheIndicator)
+{
+    QSignalSpy sorts(grid->model(), &QAbstractItemModel::layoutChanged);
+    const struct
+    {
+        const char* field;
+        Qt::SortOrder order;
+        int section;
+    } steps[] = {{"NAZIV", Qt::AscendingOrder, 1},
+                 {"NAZIV", Qt::AscendingOrder, 1}, // the same order again still sorts
+                 {"NAZIV", Qt::DescendingOrder, 1},
+                 {"KRAJ", Qt::DescendingOrder, 2},
+                 {"", Qt::AscendingOrder, -1}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.field);
+        sorts.clear();
+        grid->sortBy(s.field, s.order);
+        EXPECT_EQ(sorts.count(), 1);
+        EXPECT_EQ(grid->horizontalHeader()->sortIndicatorSection(), s.section);
+        EXPECT_EQ(grid->dataModel()->sortColumn(), s.section);
+        EXPECT_EQ(grid->dataModel()->sortOrder(), s.order);
+    }
+    EXPECT_EQ(column(1), QStringList({"Cvetka", "ana", "Boris", "Anton", "Čebelar"}));
+}
+
 TEST_F(GridTest, SelectsSeveralRowsAndGivesTheirValuesInGridOrder)
 {
     grid->sortBy("NAZIV", Qt::DescendingOrder);

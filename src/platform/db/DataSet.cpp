@@ -1,6 +1,7 @@
 #include "DataSet.h"
 
 #include "BlobId.h"
+#include "Collation.h"
 #include "DatabaseError.h"
 
 #include <QCollator>
@@ -250,8 +251,7 @@ std::vector<int> DataSet::sortedOrder(int column, Qt::SortOrder order) const
         return rows;
     const bool descending = order == Qt::DescendingOrder;
     const ColumnKind kind = m_layout.kinds[column];
-    const bool textual = kind == ColumnKind::Text || kind == ColumnKind::Bytes ||
-                         kind == ColumnKind::BlobRef || (editing() && m_current >= 0);
+    const bool textual = kind == ColumnKind::Text || kind == ColumnKind::Bytes || kind == ColumnKind::BlobRef;
 
     // nulls first, then by key; a descending order reverses both
     auto finish = [&](auto less) {
@@ -260,12 +260,25 @@ std::vector<int> DataSet::sortedOrder(int column, Qt::SortOrder order) const
         return rows;
     };
     if (!textual) {
+        // The record being edited or inserted sorts by the value in its edit buffer.
+        PackedRow edited;
+        if (editing() && m_current >= 0) {
+            RowBuilder one(1);
+            try {
+                one.addValue(kind, m_layout.scales[column], m_buffer[column]);
+                edited = one.finish();
+            } catch (const std::exception&) {
+                // a value the column cannot hold, which posting refuses: the row sorts as stored
+            }
+        }
         std::vector<std::pair<bool, double>> keys(n);
         std::vector<int64_t> whole(n);
         const bool isDouble = kind == ColumnKind::Double;
         for (int r = 0; r < n; ++r) {
-            const PackedRow& row = m_rows[r];
-            if (row.isNull(column)) {
+            const bool buffered = r == m_current && !edited.empty();
+            const PackedRow& row = buffered ? edited : m_rows[r];
+            const int c = buffered ? 0 : column;
+            if (row.isNull(c)) {
                 keys[r] = {false, 0};
                 continue;
             }
@@ -274,29 +287,29 @@ std::vector<int> DataSet::sortedOrder(int column, Qt::SortOrder order) const
             switch (kind) {
             case ColumnKind::Date: {
                 int32_t d;
-                std::memcpy(&d, row.data(column), sizeof d);
+                std::memcpy(&d, row.data(c), sizeof d);
                 v = d;
                 break;
             }
             case ColumnKind::Time: {
                 uint32_t t;
-                std::memcpy(&t, row.data(column), sizeof t);
+                std::memcpy(&t, row.data(c), sizeof t);
                 v = t;
                 break;
             }
             case ColumnKind::Timestamp: {
                 int32_t d;
                 uint32_t t;
-                std::memcpy(&d, row.data(column), sizeof d);
-                std::memcpy(&t, row.data(column) + 4, sizeof t);
+                std::memcpy(&d, row.data(c), sizeof d);
+                std::memcpy(&t, row.data(c) + 4, sizeof t);
                 v = static_cast<int64_t>(d) * 1000000000LL + t;
                 break;
             }
             case ColumnKind::Double:
-                keys[r].second = row.dbl(column);
+                keys[r].second = row.dbl(c);
                 break;
             default:
-                v = row.int64(column);
+                v = row.int64(c);
             }
             whole[r] = v;
         }
@@ -306,20 +319,39 @@ std::vector<int> DataSet::sortedOrder(int column, Qt::SortOrder order) const
             return isDouble ? keys[a].second < keys[b].second : whole[a] < whole[b];
         });
     }
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::vector<QString> text(n);
-    std::vector<bool> present(n);
+    // Texts in the program's alphabetical order, by a sort key made once per row: the sort then
+    // compares bytes. Null rows come first (last when descending), in the dataset's order.
+    const QCollator& collator = textCollator();
+    std::vector<int> nulls;
+    std::vector<int> present;
+    std::vector<QCollatorSortKey> keys;
+    present.reserve(n);
+    keys.reserve(n);
     for (int r = 0; r < n; ++r) {
         const QVariant v = valueAt(r, column);
-        present[r] = !v.isNull();
-        text[r] = v.toString();
+        if (v.isNull()) {
+            nulls.push_back(r);
+            continue;
+        }
+        present.push_back(r);
+        keys.push_back(collator.sortKey(v.toString()));
     }
-    return finish([&](int a, int b) {
-        if (present[a] != present[b])
-            return !present[a];
-        return collator.compare(text[a], text[b]) < 0;
-    });
+    std::vector<int> byKey(present.size());
+    std::iota(byKey.begin(), byKey.end(), 0);
+    if (descending)
+        std::stable_sort(byKey.begin(), byKey.end(),
+                         [&](int a, int b) { return keys[b].compare(keys[a]) < 0; });
+    else
+        std::stable_sort(byKey.begin(), byKey.end(),
+                         [&](int a, int b) { return keys[a].compare(keys[b]) < 0; });
+    auto out = rows.begin();
+    if (!descending)
+        out = std::copy(nulls.begin(), nulls.end(), out);
+    for (int k : byKey)
+        *out++ = present[k];
+    if (descending)
+        std::copy(nulls.begin(), nulls.end(), out);
+    return rows;
 }
 
 // --- editing ---------------------------------------------------------------------------------

@@ -84,8 +84,9 @@ public:
     bool isNullAt(int row, int column) const;
 
     // The rows in the order of one column (nulls first when ascending), as row indexes; stable,
-    // and quick on many rows: numbers, dates and times compare as stored, texts by the locale's
-    // collation without regard to case.
+    // and quick on many rows: numbers, dates and times compare as stored, texts in the program's
+    // alphabetical order (textCollator(): Slovenian, case aside, whatever the locale). The record
+    // being edited sorts by its edited values.
     std::vector<int> sortedOrder(int column, Qt::SortOrder order) const;
 
     // Used by Field.

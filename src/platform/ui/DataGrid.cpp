@@ -172,7 +172,13 @@ void DataGrid::updateRowHeights()
 void DataGrid::sortBy(const QString& fieldName, Qt::SortOrder order)
 {
     const int column = fieldName.isEmpty() ? -1 : m_model->columnOfField(fieldName);
-    sortByColumn(column, order);
+    // A new sort indicator sorts the rows through the view, as a click on the header does;
+    // sortByColumn() would then sort them a second time.
+    QHeaderView* header = horizontalHeader();
+    if (header->sortIndicatorSection() == column && header->sortIndicatorOrder() == order)
+        m_model->sort(column, order);
+    else
+        header->setSortIndicator(column, order);
     followDataSet();
 }
 
