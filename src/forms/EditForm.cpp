@@ -62,6 +62,11 @@ void EditForm::cxButton2Click()
             return;
         }
     }
+    if (const std::optional<OverlongText> overlong = findOverlongText(this)) {
+        SOpozorilo->print(false, overlong->message);
+        overlong->editor->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (db::DataSet* ds = dataSet())
         ds->post(); // a database error ends the command here, the row still being edited
     dbform->Server->commitRetaining();
@@ -190,7 +195,30 @@ void EditForm::layoutRows()
 void EditForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
     centreOnScreen(this);
+    // Tab goes through the editors row by row, then to "Potrdi" and "Prekliči"; typing starts in
+    // the first editor, so that neither Space nor Enter can confirm an empty row by accident.
+    QWidget* previous = nullptr;
+    QWidget* first = nullptr;
+    for (const Row& row : m_rows) {
+        for (const RowItem& item : row.items) {
+            if (item.editor->focusPolicy() == Qt::NoFocus)
+                continue;
+            if (previous)
+                setTabOrder(previous, item.editor);
+            else
+                first = item.editor;
+            previous = item.editor;
+        }
+    }
+    if (previous)
+        setTabOrder(previous, cxButton2);
+    setTabOrder(cxButton2, cxButton1);
+    if (first)
+        first->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace ui

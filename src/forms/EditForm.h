@@ -19,9 +19,10 @@ class DataSource;
 namespace ui {
 
 // The edit form of a register: editors bound to the row its list form put into insert or edit
-// state, a separator line and the buttons "Potrdi" and "Prekliči" at the bottom right. "Potrdi"
-// tests the required editors in order, posts and commits; "Prekliči" cancels and rolls back. The
-// form is left only through these buttons, and it is released when it closes.
+// state, a separator line and the buttons "Potrdi" and "Prekliči" at the bottom right. It opens
+// with the focus in its first editor. "Potrdi" tests the required editors in order and that every
+// text fits its column, posts and commits; "Prekliči" cancels and rolls back. The form is left
+// only through these buttons, and it is released when it closes.
 //
 //     TSNameni_vpis::TSNameni_vpis(QWidget* parent) : ui::EditForm(dbform->NameniSrc, parent)
 //     {
@@ -95,6 +96,7 @@ private:
     std::vector<QWidget*> m_required;
     FormVariable m_variable;
     bool m_leaving = false;
+    bool m_shown = false;
 };
 
 } // namespace ui

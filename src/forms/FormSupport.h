@@ -1,8 +1,15 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
+#include <optional>
 
 class QWidget;
+
+namespace db {
+class DataSet;
+}
 
 namespace ui {
 
@@ -31,5 +38,24 @@ private:
 
 // Moves a window to the centre of its screen.
 void centreOnScreen(QWidget* window);
+
+// The name of the field an editor edits, as a message names it: the editor's accessible name, or
+// else the text of the label that stands for it, without its colon.
+QString fieldCaption(const QWidget* editor);
+
+// A text too long for its column in one of the form's editors: the editor and what to tell the user.
+struct OverlongText
+{
+    QWidget* editor;
+    QString message;
+};
+
+// The first of the form's editors, in the order of the focus chain, whose field holds more
+// characters than its column; none when every text fits.
+std::optional<OverlongText> findOverlongText(const QWidget* form);
+
+// Writes a value picked from a register into a column of the row being edited, cut to the length
+// limit of the form's editor bound to that column, as typing would cut it.
+void writePicked(const QWidget* form, db::DataSet* dataSet, const QString& column, const QString& value);
 
 } // namespace ui

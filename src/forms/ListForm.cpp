@@ -1,13 +1,12 @@
 #include "ListForm.h"
 
+#include "app/dbfrm.h"
 #include "app/opozorilo.h"
 #include "common/picklists.h"
 #include "platform/ui/DataSetUse.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -26,16 +25,6 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
     return button;
 }
 } // namespace
-
-void centreOnScreen(QWidget* window)
-{
-    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect frame = window->frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window->move(frame.topLeft());
-}
 
 ListForm::ListForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -137,8 +126,12 @@ void ListForm::cxButton3Click()
     db::DataSet* ds = dataSet();
     if (!ds || ds->isEmpty())
         return;
-    if (SOpozorilo->print(true, QStringLiteral("Ali želite izbrisati postavko?")))
-        ds->remove();
+    if (!SOpozorilo->print(true, QStringLiteral("Ali želite izbrisati postavko?")))
+        return;
+    // A confirmed deletion lasts: it does not wait for the next commit, nor vanish with the next
+    // rollback of an unrelated edit.
+    ds->remove();
+    dbform->Server->commitRetaining();
 }
 
 void ListForm::cxButton4Click()
@@ -182,6 +175,12 @@ void ListForm::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         cxButton4->click();
+        return;
+    }
+    // Enter on a row of a picker picks it, as a double-click does.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && pickerMode() && cxGrid1DBTableView1->hasFocus()) {
+        cxGrid1DBTableView1CellDblClick();
         return;
     }
     QDialog::keyPressEvent(event);

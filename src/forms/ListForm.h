@@ -27,7 +27,8 @@ namespace ui {
 //     }
 //     QDialog* TSNameni::createEditForm() { return SNameni_vpis = new TSNameni_vpis(this); }
 //
-// In picker mode a double-click answers the request in PickFields into PickValues and closes the
+// "Briši" asks, deletes and commits at once. Esc closes the form as "Zapri" does. In picker mode a
+// double-click, or Enter on a row, answers the request in PickFields into PickValues and closes the
 // form. The form keeps the request as it was when it was shown, so a pick made meanwhile from a
 // window opened over it does not change its answer; when it closes it puts its request back into
 // PickFields, and it leaves PickValues empty unless it picked.

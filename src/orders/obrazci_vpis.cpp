@@ -156,6 +156,7 @@ TDObrazci_vpis::TDObrazci_vpis(QWidget* parent)
     createRecipient();
     createBottom();
     setTabOrder();
+    nameEditors();
 
     for (QWidget* e : {static_cast<QWidget*>(cxDBMaskEdit1), static_cast<QWidget*>(cxDBMaskEdit2),
                        static_cast<QWidget*>(cxDBMaskEdit4), static_cast<QWidget*>(cxDBMaskEdit6),
@@ -335,6 +336,35 @@ void TDObrazci_vpis::setTabOrder()
     };
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void TDObrazci_vpis::nameEditors()
+{
+    // The names by which messages (and screen readers) tell the fields of the two parties apart.
+    const std::pair<QWidget*, const char*> names[] = {
+        {cxDBMaskEdit2, "IBAN plačnika"},
+        {cxDBMaskEdit3, "Model reference plačnika"},
+        {cxDBMaskEdit4, "Referenca plačnika"},
+        {cxDBButtonEdit1, "Ime plačnika"},
+        {cxDBTextEdit4, "Naslov plačnika"},
+        {cxDBButtonEdit2, "Poštna št. plačnika"},
+        {cxDBButtonEdit3, "Kraj plačnika"},
+        {cxDBButtonEdit4, "Koda namena"},
+        {cxDBButtonEdit5, "Namen"},
+        {cxDBCurrencyEdit1, "Znesek"},
+        {cxDBDateEdit1, "Datum valute"},
+        {cxDBTextEdit5, "BIC banka prejemnika"},
+        {cxDBMaskEdit1, "IBAN prejemnika"},
+        {cxDBMaskEdit5, "Model reference prejemnika"},
+        {cxDBMaskEdit6, "Referenca prejemnika"},
+        {cxDBButtonEdit6, "Ime prejemnika"},
+        {cxDBTextEdit9, "Naslov prejemnika"},
+        {cxDBButtonEdit7, "Država"},
+        {cxDBButtonEdit8, "Poštna št. prejemnika"},
+        {cxDBButtonEdit9, "Kraj prejemnika"},
+    };
+    for (const auto& [editor, name] : names)
+        editor->setAccessibleName(QString::fromUtf8(name));
 }
 
 // --- showing and leaving ---------------------------------------------------------------------------

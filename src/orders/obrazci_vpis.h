@@ -106,10 +106,12 @@ private:
     void createRecipient();
     void createBottom();
     void setTabOrder();
+    void nameEditors();
 
     void checkIban(ui::DBMaskEdit* iban);
     static void chooseReferenceMask(ui::DBMaskEdit* model, ui::DBMaskEdit* reference);
     void checkReference(ui::DBMaskEdit* model, ui::DBMaskEdit* reference);
+    void checkPickedPartner(ui::DBMaskEdit* iban, ui::DBMaskEdit* model, ui::DBMaskEdit* reference);
     static void markReference(ui::DBMaskEdit* model, ui::DBMaskEdit* reference, bool valid);
     bool refuse(const QString& message);
     void leave(int result);

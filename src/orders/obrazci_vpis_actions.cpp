@@ -7,6 +7,7 @@
 #include "common/clock.h"
 #include "common/misc.h"
 #include "common/picklists.h"
+#include "forms/FormSupport.h"
 #include "platform/ui/DBCurrencyEdit.h"
 #include "platform/ui/DBDateEdit.h"
 #include "platform/ui/Editors.h"
@@ -38,13 +39,14 @@ struct Target
 };
 
 // Opens a register's list as a picker for the columns asked for and writes the answer into the
-// order's columns; a list closed without a choice changes nothing.
+// order's columns, cut to their editors' limits as typing would be; a list closed without a choice
+// changes nothing. Whether something was picked.
 template <class Form>
-void pick(Form*& variable, ui::DBButtonEdit* editor, const QStringList& request,
+bool pick(Form*& variable, ui::DBButtonEdit* editor, const QStringList& request,
           const std::vector<Target>& targets)
 {
     if (!PickValues || !PickFields)
-        return; // the picker lists live with the main window
+        return false; // the picker lists live with the main window
     auto* list = new Form(editor->window());
     variable = list;
     PickValues->clear();
@@ -53,9 +55,11 @@ void pick(Form*& variable, ui::DBButtonEdit* editor, const QStringList& request,
     list->Tag = 1;
     list->exec(); // the list releases itself when it closes
     if (PickValues->isEmpty() || !dbform->Obrazci->editing())
-        return;
+        return false;
     for (const Target& t : targets)
-        setColumn(QLatin1String(t.column), PickValues->value(t.source));
+        ui::writePicked(editor->window(), dbform->Obrazci, QLatin1String(t.column),
+                        PickValues->value(t.source));
+    return true;
 }
 
 // The partner's columns, in the order every partner pick asks for them.
@@ -189,8 +193,14 @@ void TDObrazci_vpis::cxButton2Click()
         cxDBDateEdit1->setFocus(Qt::OtherFocusReason);
         return;
     }
-    // Errors (Zint refusing the payload, the database refusing the row) end the command here: the
-    // default error display shows them, and the form stays open on the row still being edited.
+    if (const std::optional<ui::OverlongText> overlong = ui::findOverlongText(this)) {
+        SOpozorilo->print(false, overlong->message);
+        overlong->editor->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // Errors (a character the QR code cannot hold, the database refusing the row) end the command
+    // here: the default error display shows them, and the form stays open on the row still being
+    // edited.
     StoreUpnQrCode();
     dbform->Obrazci->fieldByName(QStringLiteral("DATE_CHANGE")).setAsDateTime(Now());
     dbform->Obrazci->post();
@@ -209,14 +219,15 @@ void TDObrazci_vpis::cxButton1Click()
 
 void TDObrazci_vpis::cxDBButtonEdit1PropertiesButtonClick()
 {
-    pick(SPartnerji, cxDBButtonEdit1, partnerRequest,
-         {{"PLACNIK_NAZIV", 0},
-          {"PLACNIK_NASLOV", 1},
-          {"PLACNIK_POSTNA", 2},
-          {"PLACNIK_KRAJ", 3},
-          {"PLACNIK_IBAN", 5},
-          {"PLACNIK_REFERENCA_MODEL", 8},
-          {"PLACNIK_REFERENCA", 6}});
+    if (pick(SPartnerji, cxDBButtonEdit1, partnerRequest,
+             {{"PLACNIK_NAZIV", 0},
+              {"PLACNIK_NASLOV", 1},
+              {"PLACNIK_POSTNA", 2},
+              {"PLACNIK_KRAJ", 3},
+              {"PLACNIK_IBAN", 5},
+              {"PLACNIK_REFERENCA_MODEL", 8},
+              {"PLACNIK_REFERENCA", 6}}))
+        checkPickedPartner(cxDBMaskEdit2, cxDBMaskEdit3, cxDBMaskEdit4);
 }
 
 void TDObrazci_vpis::cxDBButtonEdit2PropertiesButtonClick()
@@ -241,16 +252,25 @@ void TDObrazci_vpis::cxDBButtonEdit5PropertiesButtonClick()
 
 void TDObrazci_vpis::cxDBButtonEdit6PropertiesButtonClick()
 {
-    pick(SPartnerji, cxDBButtonEdit6, partnerRequest,
-         {{"PREJEMNIK_NAZIV", 0},
-          {"PREJEMNIK_NASLOV", 1},
-          {"PREJEMNIK_POSTNA", 2},
-          {"PREJEMNIK_KRAJ", 3},
-          {"PREJEMNIK_DRZAVA", 4},
-          {"PREJEMNIK_IBAN", 5},
-          {"PREJEMNIK_REFERENCA_MODEL", 8},
-          {"PREJEMNIK_BIC", 7},
-          {"PREJEMNIK_REFERENCA", 6}});
+    if (pick(SPartnerji, cxDBButtonEdit6, partnerRequest,
+             {{"PREJEMNIK_NAZIV", 0},
+              {"PREJEMNIK_NASLOV", 1},
+              {"PREJEMNIK_POSTNA", 2},
+              {"PREJEMNIK_KRAJ", 3},
+              {"PREJEMNIK_DRZAVA", 4},
+              {"PREJEMNIK_IBAN", 5},
+              {"PREJEMNIK_REFERENCA_MODEL", 8},
+              {"PREJEMNIK_BIC", 7},
+              {"PREJEMNIK_REFERENCA", 6}}))
+        checkPickedPartner(cxDBMaskEdit1, cxDBMaskEdit5, cxDBMaskEdit6);
+}
+
+// A partner's IBAN and reference brought in by a pick are checked and marked as typed ones are.
+void TDObrazci_vpis::checkPickedPartner(ui::DBMaskEdit* iban, ui::DBMaskEdit* model,
+                                        ui::DBMaskEdit* reference)
+{
+    checkIban(iban);
+    checkReference(model, reference);
 }
 
 void TDObrazci_vpis::cxDBButtonEdit7PropertiesButtonClick()

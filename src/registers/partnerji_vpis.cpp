@@ -109,6 +109,6 @@ void TSPartnerji_vpis::pickPostOffice()
     db::DataSet* partner = dbform->Partnerji;
     if (!partner->editing())
         return;
-    partner->fieldByName(cxDBButtonEdit1->link().fieldName()).setAsString(PickValues->value(0));
-    partner->fieldByName(cxDBButtonEdit2->link().fieldName()).setAsString(PickValues->value(1));
+    ui::writePicked(this, partner, cxDBButtonEdit1->link().fieldName(), PickValues->value(0));
+    ui::writePicked(this, partner, cxDBButtonEdit2->link().fieldName(), PickValues->value(1));
 }

@@ -3,12 +3,14 @@
 // pickers.
 
 #include "EntryFixture.h"
+
 #include "common/reference.h"
 #include "platform/ui/DBCurrencyEdit.h"
 #include "platform/ui/DBDateEdit.h"
 
 #include <QCheckBox>
 #include <set>
+#include <tuple>
 
 namespace entry {
 namespace {
@@ -359,6 +361,40 @@ TEST_F(FormTest, APartnerPickFillsOnlyItsOwnPartysColumns)
         for (auto [field, value] : recipient)
             EXPECT_EQ(column(field), value) << field;
         EXPECT_EQ(form->cxDBMaskEdit1->text(), "SI56 1910 0000 0123 438");
+        form->cxButton1Click();
+    });
+}
+
+// What a picker brings passes the checks and limits of what is typed: a partner's IBAN and reference
+// are checked and marked, and a text longer than its editor allows is cut to that limit.
+TEST_F(FormTest, PickedValuesAreCheckedAndCutAsTypedOnes)
+{
+    exec("insert into SPARTNERJI (ID, NAZIV, NASLOV, POSTNA, KRAJ, DRZAVA, RACUN, SKLIC, SWIFT, PREFIX_SKLIC)"
+         " values (2, 'Napačni d.o.o.', 'Stranska 2', '1000', 'Ljubljana', 'SI', 'SI56 1910 0000 0123 439',"
+         " '123456', 'LJBASI2X', 'SI05')");
+    const QString longPurpose = "Plačilo po pogodbi št. 2024/117 za vzdrževanje računalniške opreme";
+    exec("insert into SNAMENI (ID, TEKST) values (2, '" + longPurpose + "')");
+    newOrder([&](TDObrazci_vpis* form) {
+        for (auto [button, model, reference] :
+             {std::tuple{form->cxDBButtonEdit1, form->cxDBMaskEdit3, form->cxDBMaskEdit4},
+              std::tuple{form->cxDBButtonEdit6, form->cxDBMaskEdit5, form->cxDBMaskEdit6}}) {
+            SCOPED_TRACE(button->objectName().toStdString());
+            messages.clear();
+            pickFrom(button->button(), "NAZIV", "Napačni d.o.o.");
+            EXPECT_EQ(messages, QStringList{"IBAN ni pravilen!"});
+            EXPECT_EQ(reference->text(), "123456"); // SI05 completes nothing
+            EXPECT_TRUE(model->font().bold());
+            EXPECT_TRUE(reference->font().bold());
+
+            messages.clear();
+            pickFrom(button->button(), "NAZIV", "Kovač d.o.o.");
+            EXPECT_TRUE(messages.isEmpty());
+            EXPECT_FALSE(model->font().bold());
+            EXPECT_FALSE(reference->font().bold());
+        }
+        pickFrom(form->cxDBButtonEdit5->button(), "TEKST", longPurpose.toUtf8().constData());
+        EXPECT_EQ(column("NAMEN"), longPurpose.left(42));
+        EXPECT_EQ(form->cxDBButtonEdit5->text(), longPurpose.left(42));
         form->cxButton1Click();
     });
 }

@@ -195,15 +195,17 @@ TEST_F(SaveTest, AFailedConfirmKeepsTheFormOpenForACorrection)
         const char* what;
         std::function<void(TDObrazci_vpis*)> spoil;
         std::function<void(TDObrazci_vpis*)> correct; // none: the user cancels
-        const char* message;                          // what the user is told, when it is ours
+        const char* error;                            // shown by the default error display, or
+        const char* message;                          // by the message dialog
     };
     const Case cases[] = {
         {"a character the QR code cannot hold",
          [](TDObrazci_vpis* form) { typeInto(form->cxDBButtonEdit5, "Račun €"); },
          [](TDObrazci_vpis* form) { typeInto(form->cxDBButtonEdit5, "Račun EUR"); },
-         "Znaka \"€\" v polju \"Namen\" ni mogoče zapisati v kodo UPN QR."},
+         "Znaka \"€\" v polju \"Namen\" ni mogoče zapisati v kodo UPN QR.", nullptr},
         {"a purpose code longer than its column",
-         [](TDObrazci_vpis* form) { typeInto(form->cxDBButtonEdit4, QString(25, 'x')); }, nullptr, nullptr},
+         [](TDObrazci_vpis* form) { typeInto(form->cxDBButtonEdit4, QString(25, 'x')); }, nullptr, nullptr,
+         "Besedilo v polju \"Koda namena\" je predolgo: polje sprejme največ 20 znakov, vpisanih je 25."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -211,10 +213,14 @@ TEST_F(SaveTest, AFailedConfirmKeepsTheFormOpenForACorrection)
         newOrder([&](TDObrazci_vpis* form) {
             typeCompleteOrder(form);
             c.spoil(form);
+            messages.clear();
             click(form->cxButton2);
-            ASSERT_EQ(data->errors().size(), 1);
-            if (c.message) {
-                EXPECT_EQ(data->errors().first(), c.message);
+            if (c.error) {
+                ASSERT_EQ(data->errors().size(), 1);
+                EXPECT_EQ(data->errors().first(), c.error);
+            } else {
+                EXPECT_TRUE(data->errors().isEmpty());
+                EXPECT_EQ(messages, QStringList{c.message});
             }
             data->errors().clear();
             EXPECT_TRUE(form->isVisible());

@@ -501,7 +501,7 @@ TEST_F(MainWindowTest, RegisterButtonsOpenModelessListsSharingTheirDataset)
     }
 }
 
-TEST_F(MainWindowTest, ADeletionNotCommittedBeforeTheProgramEndsIsUndone)
+TEST_F(MainWindowTest, AConfirmedDeletionInARegisterOutlastsTheProgram)
 {
     click(mainform->dxBarLargeButton2);
     ui::DataGrid* countries = SDrzave->cxGrid1DBTableView1;
@@ -514,8 +514,8 @@ TEST_F(MainWindowTest, ADeletionNotCommittedBeforeTheProgramEndsIsUndone)
     end();
     start();
     click(mainform->dxBarLargeButton2);
-    EXPECT_EQ(SDrzave->cxGrid1DBTableView1->model()->rowCount(), rows);
-    EXPECT_TRUE(dbform->Drzave->locate("NAZIV", "Albanija"));
+    EXPECT_EQ(SDrzave->cxGrid1DBTableView1->model()->rowCount(), rows - 1);
+    EXPECT_FALSE(dbform->Drzave->locate("NAZIV", "Albanija"));
 }
 
 } // namespace

@@ -75,6 +75,7 @@ TEST_F(RegisterTest, PopraviAndTheDoubleClickInNormalModeEditTheClickedRow)
     whenModalShown([](QWidget* modal) {
         auto* form = qobject_cast<TSNameni_vpis*>(modal);
         EXPECT_EQ(form->cxDBTextEdit1->text(), "Drugi");
+        QTest::keyClick(form->cxDBTextEdit1, Qt::Key_End); // the form opens with the text selected
         QTest::keyClicks(form->cxDBTextEdit1, " popravljen");
         click(form->cxButton2);
     });
@@ -127,58 +128,37 @@ TEST_F(RegisterTest, RequiredFieldsAreTestedInOrderAndBlanksCountAsText)
         1);
 }
 
-TEST_F(RegisterTest, BrisiAsksAndDeletesWithoutCommitting)
+// A confirmed deletion is committed at once: neither a later "Prekliči" in another register's edit
+// form nor the program's end brings the row back.
+TEST_F(RegisterTest, BrisiAsksDeletesAndCommitsSoThatALaterPrekliciKeepsTheDeletion)
 {
     exec("insert into SNAMENI (ID, TEKST) values (1, 'Prvi')");
     exec("insert into SNAMENI (ID, TEKST) values (2, 'Drugi')");
-    auto* list = openList<TSNameni>();
+    auto* purposes = openList<TSNameni>();
     QString question;
     answerMessage("bitbtn2", &question); // Prekliči
-    click(list->cxButton3);
+    click(purposes->cxButton3);
     EXPECT_EQ(question, "Ali želite izbrisati postavko?");
     EXPECT_EQ(dbform->Nameni->recordCount(), 2);
 
     answerMessage("Bitbtn1"); // Potrdi
-    click(list->cxButton3);
-    EXPECT_EQ(shown(list->cxGrid1DBTableView1, "TEKST"), QStringList{"Drugi"});
-    EXPECT_EQ(committedCount("select count(*) from SNAMENI"), 2);
-}
+    click(purposes->cxButton3);
+    EXPECT_EQ(shown(purposes->cxGrid1DBTableView1, "TEKST"), QStringList{"Drugi"});
+    EXPECT_EQ(committedCount("select count(*) from SNAMENI"), 1);
 
-// What becomes of a pending deletion: the next "Potrdi" anywhere commits it, the next "Prekliči"
-// anywhere brings the row back.
-TEST_F(RegisterTest, APendingDeletionEndsWithTheNextPotrdiOrPreklici)
-{
-    struct Case
-    {
-        const char* button; // of the edit form opened after the deletion
-        int rowsAfter;
-    };
-    for (const Case& c : {Case{"cxButton2", 1}, Case{"cxButton1", 2}}) {
-        SCOPED_TRACE(c.button);
-        exec("delete from SNAMENI");
-        exec("delete from SDRZAVE where NAZIV = 'Narnija'");
-        exec("insert into SNAMENI (ID, TEKST) values (1, 'Prvi')");
-        exec("insert into SNAMENI (ID, TEKST) values (2, 'Drugi')");
-        auto* purposes = openList<TSNameni>();
-        answerMessage("Bitbtn1");
-        click(purposes->cxButton3);
-        // another register's edit form
-        auto* countries = openList<TSDrzave>();
-        whenModalShown([&c](QWidget* modal) {
-            auto* form = qobject_cast<TSDrzave_vpis*>(modal);
-            QTest::keyClicks(form->cxDBTextEdit1, "Narnija");
-            click(form->findChild<QAbstractButton*>(QLatin1String(c.button)));
-        });
-        click(countries->cxButton1);
-        click(countries->cxButton4);
-        click(purposes->cxButton4);
-        EXPECT_EQ(committedCount("select count(*) from SNAMENI"), c.rowsAfter);
-        EXPECT_EQ(committedCount("select count(*) from SDRZAVE where NAZIV = 'Narnija'"),
-                  c.rowsAfter == 1 ? 1 : 0);
-        purposes = openList<TSNameni>();
-        EXPECT_EQ(purposes->cxGrid1DBTableView1->model()->rowCount(), c.rowsAfter);
-        click(purposes->cxButton4);
-    }
+    auto* countries = openList<TSDrzave>();
+    whenModalShown([](QWidget* modal) {
+        auto* form = qobject_cast<TSDrzave_vpis*>(modal);
+        QTest::keyClicks(form->cxDBTextEdit1, "Narnija");
+        click(form->cxButton1); // Prekliči rolls back what is pending
+    });
+    click(countries->cxButton1);
+    click(countries->cxButton4);
+    click(purposes->cxButton4);
+    EXPECT_EQ(committedCount("select count(*) from SNAMENI"), 1);
+    purposes = openList<TSNameni>();
+    EXPECT_EQ(shown(purposes->cxGrid1DBTableView1, "TEKST"), QStringList{"Drugi"});
+    click(purposes->cxButton4);
 }
 
 TEST_F(RegisterTest, CountryEditorsStoreWhatIsTyped)

@@ -284,12 +284,12 @@ TEST_F(FormTest, DodajAndPotrdiPostsAndCommitsOnceTheRequiredTextIsThere)
     list->close();
 }
 
-TEST_F(FormTest, PopraviAndPrekliciDiscardsTheEditAndAPendingDeletion)
+TEST_F(FormTest, PopraviAndPrekliciDiscardsTheEditButNotAConfirmedDeletion)
 {
     TSNamenTest* list = openList();
     list->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
-    // delete the first row without a commit, then leave an edit of the other with "Prekliči"
+    // delete the first row, then leave an edit of the other with "Prekliči"
     answerMessage("Bitbtn1");
     click(list, "cxButton3");
     EXPECT_EQ(list->cxGrid1DBTableView1->model()->rowCount(), 1);
@@ -301,11 +301,11 @@ TEST_F(FormTest, PopraviAndPrekliciDiscardsTheEditAndAPendingDeletion)
     });
     click(list, "cxButton2");
     EXPECT_EQ(dbform->Nameni->fieldByName("TEKST").asString(), "Akontacija");
-    EXPECT_EQ(committedPurposes(), QStringList({"Plačilo računa", "Akontacija"}));
+    EXPECT_EQ(committedPurposes(), QStringList({"Akontacija"}));
     list->close();
 }
 
-TEST_F(FormTest, BrisiAsksAndDeletesWithoutACommit)
+TEST_F(FormTest, BrisiAsksDeletesAndCommits)
 {
     TSNamenTest* list = openList();
     list->show();
@@ -319,34 +319,67 @@ TEST_F(FormTest, BrisiAsksAndDeletesWithoutACommit)
     answerMessage("Bitbtn1"); // "Potrdi"
     click(list, "cxButton3");
     EXPECT_EQ(list->cxGrid1DBTableView1->model()->rowCount(), 1);
-    dbform->Server->commitRetaining();
-    EXPECT_EQ(committedPurposes(), QStringList({"Akontacija"}));
+    EXPECT_EQ(committedPurposes(), QStringList({"Akontacija"})); // after a rollback, too
     list->close();
 }
 
-TEST_F(FormTest, AFailedPostIsShownAndTheFormStaysOpenForInput)
+TEST_F(FormTest, AnOverlongTextIsNamedAndTheFormStaysOpenForInput)
 {
     TSNamenTest* list = openList();
     list->show();
     bool stillOpen = false;
     db::DataSet::State state{};
+    QString shown;
+    QString focused;
     whenModalShown([&](QWidget* form) {
         dbform->Nameni->fieldByName("TEKST").setValue(QString(201, 'x')); // the column holds 200
+        answerMessage("bitbtn2", &shown);                                 // "Ok"
         click(form, "cxButton2");
         stillOpen = form->isVisible();
         state = dbform->Nameni->state();
+        focused = form->focusWidget() ? form->focusWidget()->objectName() : QString();
         QTest::keyClick(form, Qt::Key_Escape); // only the buttons leave the form
         EXPECT_TRUE(form->isVisible());
         click(form, "cxButton1");
     });
     click(list, "cxButton1");
-    ASSERT_EQ(database.errors().size(), 1);
-    EXPECT_TRUE(database.errors().at(0).contains("truncation", Qt::CaseInsensitive))
-        << database.errors().at(0).toStdString();
+    EXPECT_EQ(shown,
+              "Besedilo v polju \"Naziv\" je predolgo: polje sprejme največ 200 znakov, vpisanih je 201.");
+    EXPECT_TRUE(database.errors().isEmpty());
     EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(focused, "cxDBTextEdit1");
     EXPECT_EQ(state, db::DataSet::State::Insert);
     EXPECT_EQ(dbform->Nameni->state(), db::DataSet::State::Browse);
     EXPECT_EQ(committedPurposes(), QStringList({"Plačilo računa", "Akontacija"}));
+    list->close();
+}
+
+TEST_F(FormTest, AnEditFormStartsInItsFirstEditorAndEnterPressesTheFocusedButton)
+{
+    TSNamenTest* list = openList();
+    list->show();
+    QString focusedFirst;
+    whenModalShown([&](QWidget* form) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        QWidget* focused = QApplication::focusWidget();
+        focusedFirst = focused ? focused->objectName() : QString();
+        // Space and letters go into the editor, not to "Potrdi"
+        QTest::keyClicks(focused, "Nov namen");
+        EXPECT_TRUE(form->isVisible());
+        // Tab runs through the editor to "Potrdi" and then "Prekliči"; Enter presses the focused one
+        QTest::keyClick(focused, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), "cxButton2");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), "cxButton1");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), "cxDBTextEdit1");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    click(list, "cxButton1");
+    EXPECT_EQ(focusedFirst, "cxDBTextEdit1");
+    EXPECT_EQ(SNamenTest_vpis, nullptr);
+    EXPECT_EQ(committedPurposes(), QStringList({"Plačilo računa", "Akontacija", "Nov namen"}));
     list->close();
 }
 
@@ -472,10 +505,12 @@ TEST_F(FormTest, PickerAnswersTheRequestedColumnsOfTheDoubleClickedRow)
         QStringList request;
         int row; // -1: leave with "Zapri", -2: with Escape
         QStringList answer;
+        bool enter = false; // Enter on the row instead of a double-click
     };
     const Case cases[] = {
         {{"TEKST"}, 1, {"Akontacija"}},
         {{"TEKST", "ID", "tekst"}, 0, {"Plačilo računa", "1", "Plačilo računa"}},
+        {{"TEKST"}, 1, {"Akontacija"}, true},
         {{"TEKST"}, -1, {}},
         {{"TEKST"}, -2, {}},
     };
@@ -485,12 +520,18 @@ TEST_F(FormTest, PickerAnswersTheRequestedColumnsOfTheDoubleClickedRow)
         fields = c.request;
         QPointer<TSNamenTest> list = openList(1);
         whenModalShown([&](QWidget*) {
-            if (c.row >= 0)
+            if (c.row >= 0 && c.enter) {
+                ui::DataGrid* grid = list->cxGrid1DBTableView1;
+                grid->setFocus();
+                grid->setCurrentIndex(grid->model()->index(c.row, 0));
+                QTest::keyClick(grid, Qt::Key_Return);
+            } else if (c.row >= 0) {
                 doubleClickRow(list, c.row);
-            else if (c.row == -1)
+            } else if (c.row == -1) {
                 click(list, "cxButton4");
-            else
+            } else {
                 QTest::keyClick(list->cxGrid1DBTableView1, Qt::Key_Escape);
+            }
         });
         list->exec();
         EXPECT_TRUE(list.isNull());

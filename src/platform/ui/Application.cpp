@@ -1,5 +1,7 @@
 #include "Application.h"
 
+#include <QAbstractButton>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -15,9 +17,30 @@ ErrorSink& sink()
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
+namespace {
+// Enter on a focused push button presses it, as Space does, in every window of the program.
+bool pressesButton(QObject* receiver, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        return false;
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    auto* button = qobject_cast<QAbstractButton*>(receiver);
+    if (!button || !button->hasFocus() || !button->isEnabled() || button->isCheckable())
+        return false;
+    button->click();
+    return true;
+}
+} // namespace
+
 bool Application::notify(QObject* receiver, QEvent* event)
 {
     try {
+        if (pressesButton(receiver, event))
+            return true;
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
         showException(e);

@@ -10,6 +10,7 @@ namespace ui {
 
 // The application object. Any exception that leaves an event handler ends up in notify(), which
 // shows its message with the default error display; the action that threw ends, the program goes on.
+// Enter on a focused push button presses it, in every window.
 class Application : public QApplication
 {
     Q_OBJECT

@@ -1,0 +1,106 @@
+#include "FormSupport.h"
+
+#include "platform/db/DataSet.h"
+#include "platform/ui/Editors.h"
+#include "platform/ui/FieldLink.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+
+// "1 znak", "2 znaka", "3 znake", "5 znakov", as Slovenian counts them.
+QString characters(int n)
+{
+    const int last = n % 100;
+    const char* word = last == 1 ? "znak" : last == 2 ? "znaka" : last == 3 || last == 4 ? "znake" : "znakov";
+    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(word));
+}
+
+// The links of the form's editors, in the order of its focus chain.
+std::vector<FieldLink*> linksInFocusOrder(const QWidget* form)
+{
+    const QList<FieldLink*> links = form->findChildren<FieldLink*>();
+    std::vector<FieldLink*> ordered;
+    QWidget* start = const_cast<QWidget*>(form);
+    QWidget* w = start->nextInFocusChain();
+    for (int guard = 0; w && w != start && guard < 10000; ++guard, w = w->nextInFocusChain()) {
+        for (FieldLink* link : links)
+            if (link->parent() == w)
+                ordered.push_back(link);
+    }
+    for (FieldLink* link : links) // editors outside the chain come last
+        if (std::find(ordered.begin(), ordered.end(), link) == ordered.end())
+            ordered.push_back(link);
+    return ordered;
+}
+
+} // namespace
+
+void centreOnScreen(QWidget* window)
+{
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}
+
+QString fieldCaption(const QWidget* editor)
+{
+    if (!editor->accessibleName().isEmpty())
+        return editor->accessibleName();
+    if (const QWidget* window = editor->window()) {
+        for (const QLabel* label : window->findChildren<QLabel*>()) {
+            if (label->buddy() == editor) {
+                QString text = label->text().remove(u'&').trimmed();
+                while (text.endsWith(u':'))
+                    text.chop(1);
+                return text.trimmed();
+            }
+        }
+    }
+    return editor->objectName();
+}
+
+std::optional<OverlongText> findOverlongText(const QWidget* form)
+{
+    for (FieldLink* link : linksInFocusOrder(form)) {
+        const db::Field* field = link->field();
+        if (!field || field->dataType() != db::FieldType::String || field->size() <= 0)
+            continue;
+        const QString text = field->asString();
+        const qsizetype length = text.toUcs4().size();
+        if (length <= field->size())
+            continue;
+        auto* editor = qobject_cast<QWidget*>(link->parent());
+        if (!editor)
+            continue;
+        return OverlongText{
+            editor, QStringLiteral("Besedilo v polju \"%1\" je predolgo: polje sprejme največ %2, "
+                                   "vpisanih je %3.")
+                        .arg(fieldCaption(editor), characters(field->size()), QString::number(length))};
+    }
+    return std::nullopt;
+}
+
+void writePicked(const QWidget* form, db::DataSet* dataSet, const QString& column, const QString& value)
+{
+    QString text = value;
+    for (FieldLink* link : form->findChildren<FieldLink*>()) {
+        if (link->fieldName().compare(column, Qt::CaseInsensitive) != 0)
+            continue;
+        if (const auto* editor = qobject_cast<const LineEdit*>(link->parent());
+            editor && editor->maxLength() > 0 && text.size() > editor->maxLength())
+            text.truncate(editor->maxLength());
+    }
+    dataSet->fieldByName(column).setAsString(text);
+}
+
+} // namespace ui
