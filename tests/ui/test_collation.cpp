@@ -1,5 +1,6 @@
 // Texts in grids sort in Slovenian alphabetical order (C, Č, D ... S, Š, T ... Z, Ž), case aside,
-// whatever the program's locale; incremental search in such a grid finds rows as before.
+// whatever the program's locale; incremental search in such a grid finds rows with or without the
+// marks on their letters.
 
 #include "LocaleScope.h"
 #include "platform/db/Collation.h"
@@ -181,9 +182,25 @@ TEST_F(CountryGrid, IncrementalSearchFindsRowsOfTheSortedGrid)
         const char* found;
     };
     const Case cases[] = {
-        {"češ", "Češka"}, {"ČEŠ", "Češka"},  {"čE", "Češka"},    {"č", "Čad"},
-        {"c", "Cipér"},   {"š", "Šrilanka"}, {"šv", "Švica"},    {"s", "Srbija"},
-        {"ŽAB", "Žaba"},  {"z", "zebra"},    {"zi", "Zimbabve"}, {"å", "Ålandski otoki"},
+        {"češ", "Češka"},
+        {"ČEŠ", "Češka"},
+        {"čE", "Češka"},
+        {"č", "Čad"},
+        {"c", "Cipér"},
+        {"š", "Šrilanka"},
+        {"šv", "Švica"},
+        {"s", "Srbija"},
+        {"ŽAB", "Žaba"},
+        {"z", "zebra"},
+        {"zi", "Zimbabve"},
+        {"å", "Ålandski otoki"},
+        // letters typed without their marks find the marked ones too
+        {"ces", "Češka"},
+        {"CES", "Češka"},
+        {"cad", "Čad"},
+        {"sv", "Švica"},
+        {"zab", "Žaba"},
+        {"al", "Ålandski otoki"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCollator>
+#include <QStringView>
 
 namespace db {
 
@@ -11,5 +12,10 @@ namespace db {
 // One collator for the whole program, set up on first use. To sort many texts, make a sort key
 // of each once and compare the keys.
 const QCollator& textCollator();
+
+// Whether the text begins with the prefix as a search by typing expects: case aside, and a letter
+// typed without its mark standing for the letter with or without it ("ces" and "ČEŠ" both begin
+// "Češka"), while one typed with its mark stands for that letter only ("č" does not begin "Cipér").
+bool startsWithIgnoringMarks(QStringView text, QStringView prefix);
 
 } // namespace db

@@ -10,8 +10,8 @@ namespace ui {
 // A read-only grid over a data source: rows selected whole (several with Ctrl and Shift), a row
 // indicator, columns sharing the grid's width, sorting by a column, "Ni podatkov" when there are no
 // rows, and incremental search: typed characters find the first row whose text in the focused
-// column starts with them (case ignored); Backspace takes the last one back, a pause or a move
-// starts a new search. The focused row is the dataset's current record, both ways.
+// column starts with them (case ignored, and "c" finding "Č" too); Backspace takes the last one back, a pause
+// or a move starts a new search. The focused row is the dataset's current record, both ways.
 class DataGrid : public QTableView
 {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #include "DataSetModel.h"
 
+#include "platform/db/Collation.h"
+
 #include <algorithm>
 
 namespace ui {
@@ -235,7 +237,7 @@ int DataSetModel::findPrefix(int column, const QString& text, int fromViewRow) c
         const QString shown = type == db::FieldType::String || type == db::FieldType::Memo
                                   ? value.toString()
                                   : db::Field::toText(value, type);
-        if (shown.startsWith(text, Qt::CaseInsensitive))
+        if (db::startsWithIgnoringMarks(shown, text))
             return v;
     }
     return -1;
