@@ -23,17 +23,17 @@ inline QString startProbe()
 }
 
 // `wrapper` runs the probe through another program (a changed user, a mount namespace): its
-// arguments come first, then the probe and `args`.
+// arguments come first, then the probe and `args`. `probe` is a copy of the probe to run instead.
 inline ProbeRun runProbe(const QStringList& args,
                          const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
-                         const QStringList& wrapper = {})
+                         const QStringList& wrapper = {}, const QString& probe = startProbe())
 {
     QProcess p;
     p.setProcessEnvironment(env);
     if (wrapper.isEmpty())
-        p.start(startProbe(), args);
+        p.start(probe, args);
     else
-        p.start(wrapper.first(), wrapper.mid(1) + QStringList{startProbe()} + args);
+        p.start(wrapper.first(), wrapper.mid(1) + QStringList{probe} + args);
     EXPECT_TRUE(p.waitForFinished(120000)) << "the second copy hangs";
     ProbeRun r;
     r.exitCode = p.exitCode();

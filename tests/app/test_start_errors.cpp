@@ -216,20 +216,28 @@ TEST(LockFolder, AnotherAccountStartsWithALockFolderOfItsOwn)
     Account account;
     if (!nobody(account) || !namespacesWork())
         GTEST_SKIP() << "needs root and mount namespaces to act as a second account";
-    // /tmp is replaced in the namespace: the folders live in the build tree
-    ProbeFolder folder(QDir::currentPath());
+    // /tmp is replaced in the namespace, and the build tree may lie below it: the probe and its
+    // folder live in /var/tmp
+    QTemporaryDir outside("/var/tmp/trivelnik-locksXXXXXX");
+    ASSERT_TRUE(outside.isValid());
+    ASSERT_TRUE(QFile::setPermissions(outside.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                          QFile::ReadOther | QFile::ExeOther));
+    const QString probe = outside.filePath("start_probe");
+    ASSERT_TRUE(QFile::copy(startProbe(), probe));
+    ProbeFolder folder(outside.path());
     TestDatabase::copyTemplate(folder.database());
     folder.giveTo(account);
 
     // the fault: the shared folder, root's, is refused to the second account
     QProcessEnvironment shared = folder.environment();
     shared.insert("FIREBIRD_LOCK", "/tmp/firebird");
-    const ProbeRun refused = runProbe({folder.path()}, shared, withRootsSharedLockFolder(account));
+    const ProbeRun refused = runProbe({folder.path()}, shared, withRootsSharedLockFolder(account), probe);
     ASSERT_EQ(refused.errors.size(), 1) << refused.output.toStdString();
     EXPECT_TRUE(refused.errors[0].contains("Permission denied")) << refused.errors[0].toStdString();
 
     // without FIREBIRD_LOCK the program gives the engine the account's own folder
-    const ProbeRun run = runProbe({folder.path()}, folder.environment(), withRootsSharedLockFolder(account));
+    const ProbeRun run =
+        runProbe({folder.path()}, folder.environment(), withRootsSharedLockFolder(account), probe);
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     EXPECT_TRUE(run.errors.isEmpty()) << run.output.toStdString();
     EXPECT_TRUE(run.output.contains("MAIN WINDOW SHOWN")) << run.output.toStdString();
