@@ -115,6 +115,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // UTF-8, and the same text decoded first
     TCsv utf8(s, enclosing, q);
     const Outcome a = Run(utf8, [&] { utf8.LoadUtf8(text); });
+    if (text.startsWith("\xFF\xFE") || text.startsWith("\xFE\xFF")) {
+        // UTF-16 text is refused as bytes; decoded, it would be another text
+        Expect(a.error.has_value(), "UTF-16 text is refused");
+        return 0;
+    }
     const QByteArray body = text.startsWith("\xEF\xBB\xBF") ? text.mid(3) : text;
     const QString decoded =
         QStringDecoder(QStringDecoder::Utf8,
