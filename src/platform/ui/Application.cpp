@@ -4,6 +4,9 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTranslator>
+
+#include <utility>
 
 namespace ui {
 
@@ -15,7 +18,53 @@ ErrorSink& sink()
 }
 } // namespace
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+// The texts of the standard buttons of message boxes and button boxes, which Qt's Slovenian
+// translation does not hold.
+class StandardButtonTexts : public QTranslator
+{
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char* disambiguation,
+                      int n) const override
+    {
+        (void)disambiguation;
+        (void)n;
+        if (qstrcmp(context, "QPlatformTheme") != 0 || !sourceText)
+            return QString();
+        static const std::pair<const char*, const char*> texts[] = {
+            {"OK", "V redu"},
+            {"Cancel", "Prekliči"},
+            {"&Yes", "&Da"},
+            {"&No", "&Ne"},
+            {"Yes to &All", "Da za &vse"},
+            {"N&o to All", "N&e za vse"},
+            {"Close", "Zapri"},
+            {"Save", "Shrani"},
+            {"Save All", "Shrani vse"},
+            {"Open", "Odpri"},
+            {"Apply", "Uporabi"},
+            {"Reset", "Ponastavi"},
+            {"Help", "Pomoč"},
+            {"Abort", "Prekini"},
+            {"Retry", "Poskusi znova"},
+            {"Ignore", "Prezri"},
+            {"Discard", "Zavrzi"},
+            {"Don't Save", "Ne shrani"},
+            {"Close without Saving", "Zapri brez shranjevanja"},
+            {"Restore Defaults", "Obnovi privzeto"},
+        };
+        for (const auto& [english, slovenian] : texts)
+            if (qstrcmp(sourceText, english) == 0)
+                return QString::fromUtf8(slovenian);
+        return QString();
+    }
+};
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+{
+    installTranslator(new StandardButtonTexts(this));
+}
 
 namespace {
 // Enter on a focused push button presses it, as Space does, in every window of the program.
@@ -79,9 +128,6 @@ void showError(const QString& message)
     QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), message, QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setObjectName(QStringLiteral("ErrorMessageBox"));
-    // Qt's Slovenian translation has no text for its standard buttons: say it ourselves, whatever
-    // the machine's language.
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("V redu"));
     box.exec();
 }
 

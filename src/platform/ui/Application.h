@@ -10,7 +10,8 @@ namespace ui {
 
 // The application object. Any exception that leaves an event handler ends up in notify(), which
 // shows its message with the default error display; the action that threw ends, the program goes on.
-// Enter on a focused push button presses it, in every window.
+// Enter on a focused push button presses it, in every window, and standard buttons ("V redu", "Da",
+// "Ne") speak Slovenian whatever the machine's language.
 class Application : public QApplication
 {
     Q_OBJECT
