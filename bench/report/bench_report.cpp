@@ -7,6 +7,8 @@
 //   memory: the growth of the resident set while 1,000 and while 3,000 orders are printed, each in a
 //           fresh process, for both and for reading the orders alone (target: no growth with the
 //           number of sheets beyond what the bare program needs to write the same PDF).
+//   preview: the time from the orders prepared to the first sheet painted in the preview window
+//           (target: under 1 s for 1,000 orders).
 // Usage: bench_report [orders]   (1,000 by default)
 
 #include "app/dbfrm.h"
@@ -14,6 +16,8 @@
 #include "orders_fixture.h"
 #include "platform/db/Query.h"
 #include "platform/report/Picture.h"
+#include "platform/report/Preview.h"
+#include "platform/report/PreviewPages.h"
 #include "platform/ui/Application.h"
 #include "printing/dbprn.h"
 
@@ -184,6 +188,23 @@ void printBare(int orders, const QString& file, Symbols symbols)
     }
 }
 
+// --- the preview -----------------------------------------------------------------------------
+
+// From a prepared run to its first sheet painted in the preview: the window made and shown, the sheet
+// read back from the run's store and drawn at the screen's resolution. -1 when nothing was painted.
+double firstSheetInPreview(const report::PreparedReport& prepared)
+{
+    QElapsedTimer t;
+    t.start();
+    report::Preview preview(prepared);
+    bool painted = false;
+    QObject::connect(preview.pages(), &report::PreviewPages::painted, [&] { painted = true; });
+    preview.show();
+    while (!painted && t.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return painted ? t.nsecsElapsed() / 1e9 : -1;
+}
+
 // --- measuring -------------------------------------------------------------------------------
 
 double seconds(const std::function<void()>& run)
@@ -309,6 +330,19 @@ int main(int argc, char** argv)
         "  bare QPdfWriter, symbols as bitmaps %6.3f s  %6.1f MB   (not sharp below 4 dots a module)\n",
         pictures, size(picturesPdf));
     std::printf("  of the report module's time, the run into sheets alone %.3f s\n", preparing);
+
+    report::Report* three = dbprint->frxObrazec3on1;
+    three->findDataSet(QStringLiteral("Obrazci"))->setSql(ordersSql(orders));
+    three->prepare();
+    const double firstShown = firstSheetInPreview(three->prepared());
+    double shown = 1e9;
+    for (int round = 0; round < 3; ++round)
+        shown = std::min(shown, firstSheetInPreview(three->prepared()));
+    std::printf("\nthe preview of %d orders in layout \"3na1\", %d sheets, from prepared to the first sheet "
+                "painted:\n",
+                orders, three->prepared().pageCount());
+    std::printf("  the first time %.3f s, then (best of 3) %.3f s   (target: under 1 s)\n", firstShown,
+                shown);
 
     // the children open the database file themselves: this process lets it go first
     delete dbprint;

@@ -6,6 +6,7 @@
 #include "app/opozorilo.h"
 #include "orders/mainfrm.h"
 #include "platform/ui/Application.h"
+#include "printing/dbprn.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -21,6 +22,11 @@ void CreateStartObjects()
         ui::showException(e);
     }
     dbizbira = new Tdbizbira;
+    try {
+        dbprint = new Tdbprint;
+    } catch (const std::exception& e) {
+        ui::showException(e); // a template that cannot be read: the program goes on without printing
+    }
     SOpozorilo = new TSOpozorilo;
 }
 
@@ -29,6 +35,8 @@ void FreeStartObjects()
     delete mainform;
     delete SOpozorilo;
     SOpozorilo = nullptr;
+    delete dbprint;
+    dbprint = nullptr;
     delete dbizbira;
     dbizbira = nullptr;
     delete dbform; // rolls back whatever was not committed

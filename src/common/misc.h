@@ -5,6 +5,7 @@
 // IBAN pattern look-up, the settings store and the QR store work on the data module.
 #include "common/iban.h"
 #include "common/ibanformat.h"
+#include "common/printerbins.h"
 #include "common/reference.h"
 #include "common/settings.h"
 #include "common/text.h"

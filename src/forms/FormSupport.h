@@ -1,6 +1,9 @@
 #pragma once
 
+#include "common/picklists.h"
+
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -53,6 +56,24 @@ struct OverlongText
 // The first of the form's editors, in the order of the focus chain, whose field holds more
 // characters than its column; none when every text fits.
 std::optional<OverlongText> findOverlongText(const QWidget* form);
+
+// Opens a register's list form into its global variable as a picker for the columns of the request
+// and waits until it closes (the list releases itself). Whether a row was picked; its values are
+// then in PickValues, in the order of the request.
+template <class Form>
+bool pickFromRegister(Form*& variable, QWidget* owner, const QStringList& request)
+{
+    if (!PickValues || !PickFields)
+        return false; // the picker lists live with the main window
+    auto* list = new Form(owner);
+    variable = list;
+    PickValues->clear();
+    PickFields->clear();
+    *PickFields << request;
+    list->Tag = 1;
+    list->exec();
+    return !PickValues->isEmpty();
+}
 
 // Writes a value picked from a register into a column of the row being edited, cut to the length
 // limit of the form's editor bound to that column, as typing would cut it.

@@ -9,10 +9,12 @@
 #include "obrazci_vpis.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Ribbon.h"
+#include "printing/printcommands.h"
 #include "registers/drzave.h"
 #include "registers/nameni.h"
 #include "registers/partnerji.h"
 #include "registers/poste.h"
+#include "settings/nastavitve.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -197,10 +199,13 @@ void Tmainform::createRibbon()
     connect(dxBarLargeButton2, &QToolButton::clicked, this, &Tmainform::dxBarLargeButton2Click);
     connect(dxBarLargeButton3, &QToolButton::clicked, this, &Tmainform::dxBarLargeButton3Click);
     connect(dxBarLargeButton4, &QToolButton::clicked, this, &Tmainform::dxBarLargeButton4Click);
+    connect(dxBarLargeButton10, &QToolButton::clicked, this, &Tmainform::dxBarLargeButton10Click);
     connect(dxBarLargeButton6, &QToolButton::clicked, this, &Tmainform::dxBarLargeButton6Click);
     connect(dxBarLargeButton7, &QToolButton::clicked, this, &Tmainform::dxBarLargeButton7Click);
     connect(dxBarLargeButton8, &QToolButton::clicked, this, &Tmainform::dxBarLargeButton8Click);
     connect(dxBarLargeButton12, &QToolButton::clicked, this, &Tmainform::dxBarLargeButton12Click);
+    connect(dxBarButton2, &QAction::triggered, this, &Tmainform::dxBarButton2Click);
+    connect(dxBarButton3, &QAction::triggered, this, &Tmainform::dxBarButton3Click);
 }
 
 void Tmainform::createGrid()
@@ -215,7 +220,8 @@ void Tmainform::createGrid()
 
     std::vector<ui::GridColumn> columns = {
         {QStringLiteral("ID"), QString()},
-        {QStringLiteral("DATE_CREATE"), QStringLiteral("Vnos"), 106},
+        {QStringLiteral("DATE_CREATE"), QStringLiteral("Vnos"), 106, true, false,
+         ui::GridColumn::CompactDateTime},
         {QStringLiteral("PREJEMNIK_NAZIV"), QStringLiteral("Prejemnik"), 247},
         {QStringLiteral("PLACNIK_NAZIV"), QStringLiteral("Plačnik"), 264},
         {QStringLiteral("NAMEN"), QStringLiteral("Namen"), 484},
@@ -231,9 +237,9 @@ void Tmainform::createGrid()
 // Commands whose windows are not part of the program yet stay in the ribbon, unavailable.
 void Tmainform::updateCommands()
 {
-    for (QToolButton* later : {dxBarLargeButton5, dxBarSubItem2, dxBarSubItem1, dxBarLargeButton10})
+    for (QToolButton* later : {dxBarLargeButton5, dxBarSubItem2})
         later->setEnabled(false);
-    for (QAction* later : {dxBarButton2, dxBarButton3, dxBarButton4, dxBarButton5, dxBarButton6})
+    for (QAction* later : {dxBarButton4, dxBarButton5, dxBarButton6})
         later->setEnabled(false);
 }
 
@@ -397,6 +403,18 @@ void Tmainform::dxBarLargeButton12Click()
     orders->refresh();
 }
 
+// --- printing --------------------------------------------------------------------------------------
+
+void Tmainform::dxBarButton2Click()
+{
+    DirectPrint(QStringLiteral("3na1"), *cxGrid1DBTableView1);
+}
+
+void Tmainform::dxBarButton3Click()
+{
+    DirectPrint(QStringLiteral("1na1"), *cxGrid1DBTableView1);
+}
+
 // --- the registers ---------------------------------------------------------------------------------
 
 void Tmainform::dxBarLargeButton1Click()
@@ -417,4 +435,12 @@ void Tmainform::dxBarLargeButton3Click()
 void Tmainform::dxBarLargeButton4Click()
 {
     showList(SNameni, this);
+}
+
+// --- the settings ----------------------------------------------------------------------------------
+
+void Tmainform::dxBarLargeButton10Click()
+{
+    ONastavitve = new TONastavitve(this);
+    ONastavitve->exec(); // the form releases itself when it closes
 }

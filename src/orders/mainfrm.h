@@ -62,10 +62,13 @@ public:
     void dxBarLargeButton2Click();  // the country list
     void dxBarLargeButton3Click();  // the post-office list
     void dxBarLargeButton4Click();  // the payment-purpose list
+    void dxBarLargeButton10Click(); // the settings form
     void dxBarLargeButton6Click();  // new order
     void dxBarLargeButton7Click();  // edit order
     void dxBarLargeButton8Click();  // delete order
     void dxBarLargeButton12Click(); // duplicate order
+    void dxBarButton2Click();       // print, three orders on a sheet
+    void dxBarButton3Click();       // print, one order at the bottom of a sheet
 
     // What "Nov obrazec", "Uredi obrazec" and the double-click on an order open over the row that
     // Obrazci is inserting or editing: the entry form, which posts and commits the row or cancels it

@@ -45,16 +45,7 @@ template <class Form>
 bool pick(Form*& variable, ui::DBButtonEdit* editor, const QStringList& request,
           const std::vector<Target>& targets)
 {
-    if (!PickValues || !PickFields)
-        return false; // the picker lists live with the main window
-    auto* list = new Form(editor->window());
-    variable = list;
-    PickValues->clear();
-    PickFields->clear();
-    *PickFields << request;
-    list->Tag = 1;
-    list->exec(); // the list releases itself when it closes
-    if (PickValues->isEmpty() || !dbform->Obrazci->editing())
+    if (!ui::pickFromRegister(variable, editor->window(), request) || !dbform->Obrazci->editing())
         return false;
     for (const Target& t : targets)
         ui::writePicked(editor->window(), dbform->Obrazci, QLatin1String(t.column),

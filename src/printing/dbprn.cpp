@@ -1,6 +1,7 @@
 #include "dbprn.h"
 
 #include "app/dbfrm.h"
+#include "chainedquery.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Application.h"
 
@@ -61,8 +62,9 @@ Tdbprint::~Tdbprint()
 report::Report* Tdbprint::load(const QString& name)
 {
     std::unique_ptr<report::Report> r = report::Report::load(QStringLiteral(":/reports/%1.tmpl").arg(name));
-    // each report reads its orders through a query of its own on the program's connection
-    auto* orders = new db::Query(dbform->Server, this);
+    // each report reads its orders through a query of its own on the program's connection, which may
+    // read them by several statements in a row (a selection larger than one statement may name)
+    auto* orders = new ChainedQuery(dbform->Server, this);
     orders->setObjectName(QStringLiteral("Obrazci"));
     r->setDataSet(QStringLiteral("Obrazci"), orders);
 

@@ -95,16 +95,7 @@ void TSPartnerji_vpis::cxDBButtonEdit2PropertiesButtonClick()
 // partner's country stays as it is.
 void TSPartnerji_vpis::pickPostOffice()
 {
-    if (!PickValues || !PickFields)
-        return; // the picker lists live with the main window
-    auto* list = new TSPoste(this);
-    SPoste = list;
-    PickValues->clear();
-    PickFields->clear();
-    *PickFields << QStringLiteral("POSTNA") << QStringLiteral("KRAJ");
-    list->Tag = 1;
-    list->exec(); // the list releases itself when it closes
-    if (PickValues->isEmpty())
+    if (!ui::pickFromRegister(SPoste, this, {QStringLiteral("POSTNA"), QStringLiteral("KRAJ")}))
         return;
     db::DataSet* partner = dbform->Partnerji;
     if (!partner->editing())

@@ -1,6 +1,7 @@
 // The main window as the program starts it: the ribbon and its commands, the orders grid, and the
 // order commands delete, duplicate, new and edit (the entry form stands in as a test double).
 
+#include "LocaleScope.h"
 #include "ModalHelper.h"
 #include "TestDatabase.h"
 #include "WindowTest.h"
@@ -12,14 +13,17 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Ribbon.h"
+#include "printing/dbprn.h"
 #include "registers/drzave.h"
 #include "registers/nameni.h"
 #include "registers/partnerji.h"
 #include "registers/poste.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -133,8 +137,8 @@ TEST_F(MainWindowTest, TheRibbonCarriesEveryCommandInItsThreeGroups)
         {"dxBarLargeButton8", "Briši obrazec", "dxBarManager1Bar2", true, false},
         {"dxBarLargeButton12", "Duplikat obrazca", "dxBarManager1Bar2", true, false},
         {"dxBarSubItem2", "Uvozi", "dxBarManager1Bar2", false, true},
-        {"dxBarSubItem1", "Natisni", "dxBarManager1Bar2", false, true},
-        {"dxBarLargeButton10", "Nastavitve", "dxBarManager1Bar3", false, false},
+        {"dxBarSubItem1", "Natisni", "dxBarManager1Bar2", true, true},
+        {"dxBarLargeButton10", "Nastavitve", "dxBarManager1Bar3", true, false},
     };
     for (const Item& i : items) {
         SCOPED_TRACE(i.name);
@@ -151,12 +155,14 @@ TEST_F(MainWindowTest, TheRibbonCarriesEveryCommandInItsThreeGroups)
     EXPECT_EQ(mainform->dxBarManager1Bar2->caption(), "Obrazci");
     EXPECT_EQ(mainform->dxBarManager1Bar3->caption(), "Nastavitve");
 
-    // the drop-down menus: items and separators in order, none available yet
+    // the drop-down menus: items and separators in order; of their items only the two direct prints
+    // are available yet
     auto menu = [](QToolButton* dropDown) {
         QStringList entries;
         for (QAction* a : dropDown->menu()->actions()) {
             entries << (a->isSeparator() ? "-" : a->objectName() + " " + a->text());
-            EXPECT_FALSE(a->isEnabled() && !a->isSeparator()) << a->text().toStdString();
+            const bool available = a == mainform->dxBarButton2 || a == mainform->dxBarButton3;
+            EXPECT_EQ(a->isEnabled() && !a->isSeparator(), available) << a->text().toStdString();
         }
         return entries;
     };
@@ -197,6 +203,16 @@ TEST_F(MainWindowTest, TheGridShowsFiveColumnsAndKeepsTheOthersHidden)
     EXPECT_EQ(model->column(27).fieldName, "DATE_CHANGE");
 }
 
+TEST_F(MainWindowTest, StartMakesTheReportModuleAndTheEndFreesIt)
+{
+    ASSERT_NE(dbprint, nullptr);
+    for (const char* layout : {"3na1", "1na1", "1nadopis"})
+        EXPECT_NE(dbprint->reportForLayout(QLatin1String(layout)), nullptr) << layout;
+    end();
+    EXPECT_EQ(dbprint, nullptr);
+    start();
+}
+
 TEST_F(MainWindowTest, TheNewestOrderIsTheFirstRow)
 {
     addOrder("2024-05-01 10:00:00", "Srednji");
@@ -205,6 +221,35 @@ TEST_F(MainWindowTest, TheNewestOrderIsTheFirstRow)
     EXPECT_EQ(shown(0, "PREJEMNIK_NAZIV"), "Najnovejši");
     EXPECT_EQ(shown(1, "PREJEMNIK_NAZIV"), "Srednji");
     EXPECT_EQ(shown(2, "PREJEMNIK_NAZIV"), "Najstarejši");
+}
+
+TEST_F(MainWindowTest, VnosShowsTheDateAndTimeWholeInTheProgramsFontAndFormat)
+{
+    // the program's locale where the system names none, set before its windows as the program does
+    LocaleScope locale(ui::programLocale(QLocale::c()));
+    end();
+    start();
+    addOrder("2026-12-31 23:59:41", "Silvestrovo");
+    addOrder("2028-08-28 20:08:00", "Osmice");
+    addOrder("2026-03-01 08:05:00", "Prvi marec");
+    const QStringList expected = {"28.08.2028 20:08", "31.12.2026 23:59", "01.03.2026 08:05"};
+    EXPECT_EQ(grid->font(), mainform->font());
+    const int vnos = grid->columnByName("DATE_CREATE");
+    // the room the style gives a cell's text: the column less its grid line and text margins
+    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    for (const int windowWidth : {1115, 800}) {
+        SCOPED_TRACE(windowWidth);
+        mainform->resize(windowWidth, 677);
+        QApplication::processEvents();
+        const QFontMetricsF fm(grid->font());
+        const int room = grid->columnWidth(vnos) - 1 - 2 * margin;
+        for (int row = 0; row < expected.size(); ++row) {
+            const QString text = shown(row, "DATE_CREATE");
+            EXPECT_EQ(text, expected[row]);
+            EXPECT_LE(fm.horizontalAdvance(text), room) << text.toStdString();
+            EXPECT_EQ(grid->rowHeight(row), grid->verticalHeader()->defaultSectionSize()); // one line
+        }
+    }
 }
 
 TEST_F(MainWindowTest, WithoutOrdersTheOrderCommandsDoNothing)

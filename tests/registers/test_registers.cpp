@@ -13,8 +13,10 @@
 #include "registers/nameni.h"
 #include "registers/nameni_vpis.h"
 
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTest>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -92,6 +94,36 @@ TEST_F(RegisterTest, PopraviAndTheDoubleClickInNormalModeEditTheClickedRow)
     click(list->cxButton2);
     EXPECT_EQ(shown(list->cxGrid1DBTableView1, "TEKST"), (QStringList{"Prvi", "Drugi popravljen"}));
     EXPECT_EQ(dbform->Nameni->state(), db::DataSet::State::Browse);
+}
+
+TEST_F(RegisterTest, AOneLinePurposeTakesOneRowAndCodeDescriptionsWrapWhole)
+{
+    exec("insert into SNAMENI (ID, TEKST) values (1, "
+         "'Plačilo računa za električno energijo za mesec februar 2026, številka 123')");
+    exec("insert into SNAMENI (ID, TEKST) values (2, 'Najemnina')");
+    auto* purposes = openList<TSNameni>();
+    QApplication::processEvents();
+    ui::DataGrid* grid = purposes->cxGrid1DBTableView1;
+    ASSERT_EQ(grid->model()->rowCount(), 2);
+    for (int r = 0; r < 2; ++r)
+        EXPECT_EQ(grid->rowHeight(r), grid->verticalHeader()->defaultSectionSize()) << "row " << r;
+
+    // the shipped codes: each description in as many lines as it needs at the list's width, under
+    // the line of its code
+    auto* codes = openList<TSKode_namena>();
+    QApplication::processEvents();
+    grid = codes->cxGrid1DBTableView1;
+    const QFontMetrics fm = grid->fontMetrics();
+    const int span = grid->columnWidth(0) + grid->columnWidth(1);
+    int wrapped = 0;
+    for (int r = 0; r < grid->model()->rowCount(); ++r) {
+        const QString text = grid->dataModel()->previewText(r);
+        const int lines = grid->previewHeight(r) / fm.lineSpacing();
+        EXPECT_GE(lines, std::ceil(double(fm.horizontalAdvance(text)) / span)) << text.toStdString();
+        EXPECT_EQ(grid->rowHeight(r), grid->verticalHeader()->defaultSectionSize() + grid->previewHeight(r));
+        wrapped += lines > 1 ? 1 : 0;
+    }
+    EXPECT_GT(wrapped, 10);
 }
 
 TEST_F(RegisterTest, RequiredFieldsAreTestedInOrderAndBlanksCountAsText)

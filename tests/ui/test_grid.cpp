@@ -1,6 +1,8 @@
 // The grid over a dataset: the model follows the dataset's rows and cursor, sorting, selection,
-// incremental search, the empty text and double-clicks, driven with the mouse and the keyboard.
+// incremental search, the empty text and double-clicks, driven with the mouse and the keyboard; row
+// heights of one-line and wrapped texts, the wrapped preview, and dates and times shown whole.
 
+#include "LocaleScope.h"
 #include "TestDatabase.h"
 #include "app/dbfrm.h"
 #include "platform/db/MemTable.h"
@@ -10,7 +12,10 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
+#include <QTextLayout>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -357,6 +362,171 @@ TEST_F(GridTest, PreviewLineShowsAFieldUnderEachRow)
     EXPECT_EQ(model->index(4, 0).data(ui::DataSetModel::PreviewLinesRole).toInt(), 3);
     QApplication::processEvents();
     EXPECT_GT(grid->rowHeight(4), grid->rowHeight(3));
+}
+
+// A purpose of 73 characters, as long as a purpose usually gets.
+const QString longPurpose = "Plačilo računa za električno energijo za mesec februar 2026, številka 123";
+// A description that takes several lines in any of the widths below.
+const QString description =
+    "Plačila iz naslova aktivne politike zaposlovanja, kot so plačila storitev, subvencije za "
+    "samozaposlitev ali zaposlitev, povračila stroškov, nadomestila za plače";
+
+// The width the style wraps a cell's text at: the column less its grid line and the text margins.
+int cellTextWidth(const ui::DataGrid& grid, int column)
+{
+    const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
+    return grid.columnWidth(column) - (grid.showGrid() ? 1 : 0) - 2 * margin;
+}
+
+TEST_F(GridTest, OneLineTextsTakeOneLineRowsInAMultiLineColumn)
+{
+    ASSERT_EQ(longPurpose.size(), 73);
+    click(1, 1);
+    table.edit();
+    table.fieldByName("OPOMBA").setValue(longPurpose);
+    table.post();
+    grid->setColumns({{"OPOMBA", "Tekst", 200, true, true}});
+    QApplication::processEvents();
+    ASSERT_LT(grid->fontMetrics().horizontalAdvance(longPurpose), cellTextWidth(*grid, 0));
+    const int oneLine = grid->verticalHeader()->defaultSectionSize();
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        EXPECT_EQ(grid->rowHeight(r), oneLine) << "row " << r; // the long one, short ones and blanks
+}
+
+TEST_F(GridTest, AMultiLineCellWrapsAtWordsAndItsRowFitsTheLinesAtTheColumnsWidth)
+{
+    click(0, 1);
+    table.edit();
+    table.fieldByName("OPOMBA").setValue(description);
+    table.post();
+    grid->setColumns({{"NAZIV", "Naziv", 100}, {"OPOMBA", "Opomba", 200, true, true}});
+    const int oneLine = grid->verticalHeader()->defaultSectionSize();
+    int linesBefore = 0;
+    for (const int gridWidth : {600, 420}) { // a narrower grid: narrower columns, more lines
+        SCOPED_TRACE(gridWidth);
+        grid->resize(gridWidth, 300);
+        QApplication::processEvents();
+        const int width = cellTextWidth(*grid, 1);
+        QTextLayout layout(description, grid->font());
+        QTextOption wrap;
+        wrap.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(wrap);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+            line.setLineWidth(width);
+        layout.endLayout();
+        const int lines = layout.lineCount();
+        ASSERT_GT(lines, linesBefore);
+        linesBefore = lines;
+        // every word fits on a line, and each line starts with a whole word
+        for (const QString& word : description.split(' '))
+            EXPECT_LE(grid->fontMetrics().horizontalAdvance(word), width) << word.toStdString();
+        for (int i = 1; i < lines; ++i)
+            EXPECT_EQ(description.at(layout.lineAt(i).textStart() - 1), u' ');
+        // the row shows every line (the style cuts the last one short otherwise) and no more
+        const int lineHeight = static_cast<int>(std::ceil(layout.lineAt(0).height()));
+        EXPECT_GE(grid->rowHeight(0) - 1, lines * lineHeight);
+        EXPECT_NEAR(grid->rowHeight(0), oneLine + (lines - 1) * lineHeight, 1);
+        EXPECT_EQ(grid->rowHeight(1), oneLine);
+    }
+}
+
+TEST_F(GridTest, AMultiLinePreviewWrapsAtWordsUnderItsRow)
+{
+    click(1, 1);
+    table.edit();
+    table.fieldByName("OPOMBA").setValue(description);
+    table.post();
+    click(0, 1); // the row under test unselected, on the grid's background
+    grid->setPreviewField("OPOMBA", true);
+    const int oneLine = grid->verticalHeader()->defaultSectionSize();
+    const int spacing = grid->fontMetrics().lineSpacing();
+    const QColor base = grid->palette().color(QPalette::Base);
+    int linesBefore = 0;
+    for (const int gridWidth : {600, 350}) {
+        SCOPED_TRACE(gridWidth);
+        grid->resize(gridWidth, 300);
+        QApplication::processEvents();
+        const int span = grid->columnWidth(0) + grid->columnWidth(1) + grid->columnWidth(2);
+        const int needed =
+            static_cast<int>(std::ceil(double(grid->fontMetrics().horizontalAdvance(description)) / span));
+        const int preview = grid->previewHeight(1);
+        EXPECT_EQ(preview % spacing, 0);
+        const int lines = preview / spacing;
+        EXPECT_GE(lines, std::max(needed, 2));
+        EXPECT_GT(lines, linesBefore);
+        linesBefore = lines;
+        EXPECT_EQ(grid->previewHeight(0), spacing); // an empty preview keeps its line
+        EXPECT_EQ(grid->rowHeight(1), oneLine + preview);
+        // the last line is written inside the row
+        const QImage shown = grid->viewport()->grab().toImage();
+        const int lastLine = grid->rowViewportPosition(1) + grid->rowHeight(1) - 1 - spacing;
+        EXPECT_TRUE(inked(shown, QRect(20, lastLine + 1, 30, spacing - 2), base));
+    }
+}
+
+// Dates and times in little room: whole, in the order and marks of the locale.
+TEST(GridDateTime, ACompactColumnShowsTheDateAndTimeWholeAndIsNeverNarrowerThanItsText)
+{
+    db::MemTable table;
+    table.addFieldDef("NAZIV", db::FieldType::String, 40);
+    table.addFieldDef("VNOS", db::FieldType::DateTime);
+    table.open();
+    for (const QDateTime& when : {QDateTime(QDate(2026, 12, 31), QTime(23, 59, 41)),
+                                  QDateTime(QDate(2026, 3, 1), QTime(8, 5)), QDateTime()}) {
+        table.append();
+        table.fieldByName("NAZIV").setValue("Obrazec");
+        if (when.isValid())
+            table.fieldByName("VNOS").setValue(when);
+        table.post();
+    }
+    db::DataSource source{&table};
+    ui::DataGrid grid;
+    grid.resize(400, 200);
+    grid.setDataSource(&source);
+    grid.setColumns({{"NAZIV", "Naziv", 400},
+                     {"VNOS", "Vnos", 20, true, false, ui::GridColumn::CompactDateTime},
+                     {"VNOS", "Spremembe", 400}});
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+
+    const struct
+    {
+        QLocale locale;
+        const char* pattern;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {QLocale(QLocale::Slovenian, QLocale::Slovenia), "dd.MM.yyyy HH:mm", "31.12.2026 23:59",
+         "01.03.2026 08:05"},
+        {QLocale(QLocale::German, QLocale::Germany), "dd.MM.yyyy HH:mm", "31.12.2026 23:59",
+         "01.03.2026 08:05"},
+        {QLocale(QLocale::Croatian, QLocale::Croatia), "dd.MM.yyyy. HH:mm", "31.12.2026. 23:59",
+         "01.03.2026. 08:05"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "MM/dd/yyyy h:mm AP", "12/31/2026 11:59 PM",
+         "03/01/2026 8:05 AM"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        LocaleScope locale(c.locale);
+        EXPECT_EQ(ui::compactDateTimeFormat(c.locale), c.pattern);
+        EXPECT_EQ(grid.model()->index(0, 1).data().toString(), c.first);
+        EXPECT_EQ(grid.model()->index(1, 1).data().toString(), c.second);
+        EXPECT_EQ(grid.model()->index(2, 1).data().toString(), "");
+        EXPECT_EQ(grid.model()->index(0, 2).data().toString(),
+                  db::Field::toText(table.valueAt(0, 1), db::FieldType::DateTime)); // a usual column
+        // a column 20 wide among wide ones still takes what its text needs, measured as the style
+        // lays it out; the columns still fill the grid
+        grid.resize(grid.width() + 1, grid.height());
+        const QFontMetricsF fm(grid.font());
+        for (int r = 0; r < 2; ++r)
+            EXPECT_LE(fm.horizontalAdvance(grid.model()->index(r, 1).data().toString()),
+                      cellTextWidth(grid, 1));
+        EXPECT_EQ(grid.columnWidth(0) + grid.columnWidth(1) + grid.columnWidth(2), grid.viewport()->width());
+    }
+    // incremental search reads the text shown
+    LocaleScope locale(QLocale(QLocale::Slovenian, QLocale::Slovenia));
+    EXPECT_EQ(grid.dataModel()->findPrefix(1, "01.03."), 1);
 }
 
 // Against the database: a refresh brings the grid in line and keeps the focused record.

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
+#include <cmath>
 
 namespace ui {
 
@@ -47,16 +49,11 @@ protected:
 class CellDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    static int previewHeight(const QModelIndex& index, const QFontMetrics& fm)
-    {
-        return index.data(DataSetModel::PreviewLinesRole).toInt() * fm.lineSpacing();
-    }
+    explicit CellDelegate(DataGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        const int preview = previewHeight(index, option.fontMetrics);
+        const int preview = m_grid->previewHeight(index.row());
         if (preview == 0) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
@@ -73,17 +70,30 @@ public:
         QStyledItemDelegate::paint(painter, top, index);
     }
 
+    // A cell of one line is as high as the grid's one-line row; a multi-line cell adds the lines its
+    // text wraps to at the column's width, measured by the style that paints it.
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        if (index.data(DataSetModel::MultiLineRole).toBool()) {
-            const int width = std::max(option.rect.width() - 6, 10);
-            const QRect text = option.fontMetrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap,
-                                                               index.data().toString());
-            size.setHeight(std::max(size.height(), text.height() + 4));
+        // the view adds the grid line to the height asked for
+        const int oneLine = m_grid->verticalHeader()->defaultSectionSize() - (m_grid->showGrid() ? 1 : 0);
+        const int preview = m_grid->previewHeight(index.row());
+        if (!index.data(DataSetModel::MultiLineRole).toBool()) {
+            QSize size = QStyledItemDelegate::sizeHint(option, index);
+            size.setHeight(oneLine + preview);
+            return size;
         }
-        size.setHeight(size.height() + previewHeight(index, option.fontMetrics));
-        return size;
+        // The view asks with a rectangle that is not the cell's unless every column wraps: the cell
+        // is painted in the column's width less its grid line.
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        cell.rect =
+            QRect(0, 0, std::max(m_grid->columnWidth(index.column()) - (m_grid->showGrid() ? 1 : 0), 1),
+                  std::max(m_grid->rowHeight(index.row()), 1));
+        const QStyle* style = m_grid->style();
+        const QSize wrapped = style->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), m_grid);
+        cell.text = QStringLiteral("X");
+        const int single = style->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), m_grid).height();
+        return QSize(wrapped.width(), oneLine + std::max(wrapped.height() - single, 0) + preview);
     }
 
 protected:
@@ -93,7 +103,37 @@ protected:
         if (index.data(DataSetModel::MultiLineRole).toBool())
             option->features |= QStyleOptionViewItem::WrapText;
     }
+
+private:
+    DataGrid* m_grid;
 };
+
+constexpr int previewIndent = 16; // the preview starts under the first column's text
+constexpr int previewRightMargin = 4;
+
+// A multi-line preview wraps at word boundaries; only a word longer than a whole line breaks inside.
+// Lines stand one line spacing apart.
+void layOutPreview(QTextLayout& layout, qreal width, qreal lineSpacing)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += lineSpacing;
+    }
+    layout.endLayout();
+}
+
+QString withLineSeparators(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return text;
+}
 
 } // namespace
 
@@ -120,6 +160,11 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new DataSetMod
             emit cellDoubleClicked(row);
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::updateRowHeights);
+    // wrapped texts and the preview take other heights at another width
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+        if (!m_fitting)
+            refitRows();
+    });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_search.clear(); });
 }
 
@@ -163,10 +208,39 @@ void DataGrid::setPreviewField(const QString& fieldName, bool multiLine)
 
 void DataGrid::updateRowHeights()
 {
-    bool varying = !m_model->previewField().isEmpty();
+    bool wrapping = !m_model->previewField().isEmpty() && m_model->previewMultiLine();
     for (const GridColumn& c : m_model->columns())
-        varying = varying || (c.multiLine && c.visible);
+        wrapping = wrapping || (c.multiLine && c.visible);
+    const bool varying = wrapping || !m_model->previewField().isEmpty();
+    m_rowsFollowWidth = wrapping;
     verticalHeader()->setSectionResizeMode(varying ? QHeaderView::ResizeToContents : QHeaderView::Fixed);
+}
+
+void DataGrid::refitRows()
+{
+    if (m_rowsFollowWidth)
+        verticalHeader()->resizeSections(QHeaderView::ResizeToContents);
+}
+
+int DataGrid::previewTextWidth() const
+{
+    int width = 0;
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        if (!isColumnHidden(c))
+            width += columnWidth(c);
+    return std::max(width - previewIndent - previewRightMargin, 1);
+}
+
+int DataGrid::previewHeight(int viewRow) const
+{
+    if (m_model->previewField().isEmpty() || viewRow < 0 || viewRow >= m_model->rowCount())
+        return 0;
+    const QFontMetrics fm = fontMetrics();
+    if (!m_model->previewMultiLine())
+        return fm.lineSpacing();
+    QTextLayout layout(withLineSeparators(m_model->previewText(viewRow)), font());
+    layOutPreview(layout, previewTextWidth(), fm.lineSpacing());
+    return std::max(layout.lineCount(), 1) * fm.lineSpacing();
 }
 
 void DataGrid::sortBy(const QString& fieldName, Qt::SortOrder order)
@@ -351,47 +425,115 @@ void DataGrid::paintEvent(QPaintEvent* event)
         right = columnViewportPosition(c) + columnWidth(c);
     }
     const QFontMetrics fm = fontMetrics();
+    const int textWidth = previewTextWidth();
     const int first = std::max(rowAt(0), 0);
     int last = rowAt(viewport()->height() - 1);
     if (last < 0)
         last = m_model->rowCount() - 1;
     for (int row = first; row <= last; ++row) {
-        const int lines = m_model->index(row, 0).data(DataSetModel::PreviewLinesRole).toInt();
-        const int height = lines * fm.lineSpacing();
+        const int height = previewHeight(row);
         const QRect area(left, rowViewportPosition(row) + rowHeight(row) - height - 1, right - left, height);
         const bool selected = selectionModel()->isRowSelected(row, {});
         painter.fillRect(area, palette().brush(selected ? QPalette::Highlight : QPalette::Base));
         QColor ink = selected ? palette().color(QPalette::HighlightedText) : QColor(0x1f, 0x4e, 0x9a);
         painter.setPen(ink);
-        painter.drawText(area.adjusted(16, 0, -4, 0), Qt::AlignLeft | Qt::AlignTop,
-                         m_model->previewText(row));
+        const QString text = m_model->previewText(row);
+        if (m_model->previewMultiLine()) {
+            QTextLayout layout(withLineSeparators(text), font());
+            layOutPreview(layout, textWidth, fm.lineSpacing());
+            layout.draw(&painter, QPointF(area.left() + previewIndent, area.top()));
+        } else {
+            // one line: a longer text ends in an ellipsis, never in half a word
+            QString line = text;
+            line.replace(QLatin1String("\r\n"), QLatin1String(" "));
+            line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            painter.drawText(area.adjusted(previewIndent, 0, -previewRightMargin, 0),
+                             Qt::AlignLeft | Qt::AlignTop, fm.elidedText(line, Qt::ElideRight, textWidth));
+        }
     }
+}
+
+int DataGrid::minimumColumnWidth(int column) const
+{
+    if (m_model->column(column).format != GridColumn::CompactDateTime)
+        return 0;
+    // Every date and time has the same digits' places: the widest digit in each of them, at both
+    // halves of the day where the locale writes AM and PM.
+    const QLocale locale;
+    const QString pattern = compactDateTimeFormat(locale);
+    const QFontMetricsF fm(font());
+    qreal widest = 0;
+    for (const QTime time : {QTime(10, 58), QTime(22, 58)}) {
+        const QString text = locale.toString(QDateTime(QDate(2000, 12, 28), time), pattern);
+        for (char16_t digit = u'0'; digit <= u'9'; ++digit) {
+            QString sample = text;
+            for (QChar& ch : sample)
+                if (ch.isDigit())
+                    ch = QChar(digit);
+            widest = std::max(widest, fm.horizontalAdvance(sample));
+        }
+    }
+    const int textMargin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return static_cast<int>(std::ceil(widest)) + 2 * textMargin + (showGrid() ? 1 : 0);
 }
 
 void DataGrid::fitColumns()
 {
+    // The visible columns share the grid's width in the proportion of their widths; a column whose
+    // share is narrower than its text needs keeps what it needs, and the others share the rest.
+    struct Share
+    {
+        int column;
+        int want;
+        int least;
+        bool held = false;
+    };
+    std::vector<Share> shares;
     const auto& cols = m_model->columns();
-    int total = 0;
-    int lastVisible = -1;
     for (size_t i = 0; i < cols.size(); ++i)
-        if (cols[i].visible) {
-            total += cols[i].width > 0 ? cols[i].width : defaultColumnWidth;
-            lastVisible = static_cast<int>(i);
-        }
-    if (total == 0)
+        if (cols[i].visible)
+            shares.push_back({static_cast<int>(i), cols[i].width > 0 ? cols[i].width : defaultColumnWidth,
+                              minimumColumnWidth(static_cast<int>(i))});
+    if (shares.empty())
         return;
     const int available = std::max(viewport()->width(), 1);
-    int used = 0;
-    for (size_t i = 0; i < cols.size(); ++i) {
-        if (!cols[i].visible)
-            continue;
-        const int want = cols[i].width > 0 ? cols[i].width : defaultColumnWidth;
-        const int width = static_cast<int>(i) == lastVisible
-                              ? std::max(available - used, 1)
-                              : std::max(static_cast<int>(static_cast<qint64>(available) * want / total), 1);
-        horizontalHeader()->resizeSection(static_cast<int>(i), width);
-        used += width;
+    int rest = available;
+    qint64 total = 0;
+    for (bool again = true; again;) {
+        again = false;
+        rest = available;
+        total = 0;
+        for (const Share& s : shares) {
+            if (s.held)
+                rest -= s.least;
+            else
+                total += s.want;
+        }
+        for (Share& s : shares)
+            if (!s.held && total > 0 && static_cast<qint64>(std::max(rest, 0)) * s.want / total < s.least) {
+                s.held = true;
+                again = true;
+            }
     }
+    int last = -1; // the last shared column takes what rounding leaves
+    for (size_t i = 0; i < shares.size(); ++i)
+        if (!shares[i].held)
+            last = static_cast<int>(i);
+    m_fitting = true;
+    int used = 0;
+    for (size_t i = 0; i < shares.size(); ++i) {
+        const Share& s = shares[i];
+        int width = s.least;
+        if (static_cast<int>(i) == last)
+            width = std::max(rest - used, 1);
+        else if (!s.held)
+            width = std::max(static_cast<int>(static_cast<qint64>(std::max(rest, 0)) * s.want / total), 1);
+        if (!s.held)
+            used += width;
+        horizontalHeader()->resizeSection(s.column, width);
+    }
+    m_fitting = false;
+    refitRows();
 }
 
 void DataGrid::resizeEvent(QResizeEvent* event)

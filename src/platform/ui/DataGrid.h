@@ -8,10 +8,12 @@
 namespace ui {
 
 // A read-only grid over a data source: rows selected whole (several with Ctrl and Shift), a row
-// indicator, columns sharing the grid's width, sorting by a column, "Ni podatkov" when there are no
-// rows, and incremental search: typed characters find the first row whose text in the focused
-// column starts with them (case ignored, and "c" finding "Č" too); Backspace takes the last one back, a pause
-// or a move starts a new search. The focused row is the dataset's current record, both ways.
+// indicator, columns sharing the grid's width (a date and time column never narrower than its
+// text), rows as high as their multi-line texts wrapped at their columns' widths, sorting by a
+// column, "Ni podatkov" when there are no rows, and incremental search: typed characters find the
+// first row whose text in the focused column starts with them (case ignored, and "c" finding "Č"
+// too); Backspace takes the last one back, a pause or a move starts a new search. The focused row is
+// the dataset's current record, both ways.
 class DataGrid : public QTableView
 {
     Q_OBJECT
@@ -42,6 +44,10 @@ public:
 
     QString searchText() const { return m_search; }
 
+    // The height of the preview under a row (0 without a preview): one line, or in a multi-line
+    // preview the lines its text wraps to at the width of the visible columns.
+    int previewHeight(int viewRow) const;
+
 signals:
     // A double-click on a data cell; the clicked row is already the dataset's current record.
     void cellDoubleClicked(int dataSetRow);
@@ -56,14 +62,19 @@ protected:
 private:
     void followDataSet();
     void fitColumns();
+    int minimumColumnWidth(int column) const; // the width the column's texts need whole; 0: any
+    int previewTextWidth() const;
     void updateRowHeights();
+    void refitRows(); // rows of wrapped texts measure their heights again
     bool search(const QString& text);
 
     DataSetModel* m_model;
     QString m_search;
     QElapsedTimer m_lastKey;
-    bool m_moving = false;    // the grid itself moves the focused row
-    bool m_searching = false; // the search moves the focused row
+    bool m_moving = false;          // the grid itself moves the focused row
+    bool m_searching = false;       // the search moves the focused row
+    bool m_fitting = false;         // the columns take their widths
+    bool m_rowsFollowWidth = false; // wrapped texts: the rows' heights change with the columns' widths
 };
 
 } // namespace ui

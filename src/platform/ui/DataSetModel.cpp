@@ -1,7 +1,9 @@
 #include "DataSetModel.h"
 
+#include "DBDateEdit.h"
 #include "platform/db/Collation.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace ui {
@@ -15,6 +17,25 @@ struct Changing
     int& m_counter;
 };
 } // namespace
+
+QString compactDateTimeFormat(const QLocale& locale)
+{
+    // a grid asks once for each cell it shows: the pattern is made once for each locale
+    thread_local QLocale lastLocale(QLocale::C);
+    thread_local QString lastPattern;
+    if (!lastPattern.isEmpty() && locale == lastLocale)
+        return lastPattern;
+    QString date = DBDateEdit::dateFormat(locale);
+    static const QRegularExpression blankAfterMark(QStringLiteral("([^\\s\\w'])\\s+"));
+    date.replace(blankAfterMark, QStringLiteral("\\1"));
+    static const QRegularExpression oneDigitDay(QStringLiteral("(?<!d)d(?!d)"));
+    static const QRegularExpression oneDigitMonth(QStringLiteral("(?<!M)M(?!M)"));
+    date.replace(oneDigitDay, QStringLiteral("dd"));
+    date.replace(oneDigitMonth, QStringLiteral("MM"));
+    lastLocale = locale;
+    lastPattern = date + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat);
+    return lastPattern;
+}
 
 DataSetModel::DataSetModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -200,23 +221,39 @@ void DataSetModel::onChanged(int row)
     if (at < 0 || m_columns.empty())
         return;
     emit dataChanged(index(at, 0), index(at, columnCount() - 1));
-    if (m_previewIndex >= 0)
-        emit headerDataChanged(Qt::Vertical, at, at); // the row's height may change with its preview
+    // the row's height may change with its preview or a multi-line text
+    bool varying = m_previewIndex >= 0;
+    for (const GridColumn& c : m_columns)
+        varying = varying || (c.multiLine && c.visible);
+    if (varying)
+        emit headerDataChanged(Qt::Vertical, at, at);
 }
 
 // --- values ----------------------------------------------------------------------------------------
 
-QString DataSetModel::textAt(int dataSetRow, int fieldIndex) const
+namespace {
+QString formatted(const QVariant& value, db::FieldType type, GridColumn::Format format)
+{
+    if (format == GridColumn::CompactDateTime && type == db::FieldType::DateTime && !value.isNull()) {
+        const QLocale locale;
+        return locale.toString(value.toDateTime(), compactDateTimeFormat(locale));
+    }
+    return db::Field::toText(value, type);
+}
+} // namespace
+
+QString DataSetModel::textAt(int dataSetRow, int fieldIndex, GridColumn::Format format) const
 {
     if (!m_dataSet || fieldIndex < 0 || dataSetRow < 0)
         return QString();
-    return db::Field::toText(m_dataSet->valueAt(dataSetRow, fieldIndex),
-                             m_dataSet->field(fieldIndex).dataType());
+    return formatted(m_dataSet->valueAt(dataSetRow, fieldIndex), m_dataSet->field(fieldIndex).dataType(),
+                     format);
 }
 
 QString DataSetModel::displayText(int viewRow, int column) const
 {
-    return textAt(dataSetRow(viewRow), fieldIndex(column));
+    const int field = fieldIndex(column);
+    return field < 0 ? QString() : textAt(dataSetRow(viewRow), field, m_columns[column].format);
 }
 
 QString DataSetModel::previewText(int viewRow) const
@@ -230,13 +267,14 @@ int DataSetModel::findPrefix(int column, const QString& text, int fromViewRow) c
     if (field < 0 || text.isEmpty())
         return -1;
     const db::FieldType type = m_dataSet->field(field).dataType();
+    const GridColumn::Format format = m_columns[column].format;
     for (int v = std::max(fromViewRow, 0); v < m_rows; ++v) {
         const QVariant value = m_dataSet->valueAt(dataSetRow(v), field);
         if (value.isNull())
             continue;
         const QString shown = type == db::FieldType::String || type == db::FieldType::Memo
                                   ? value.toString()
-                                  : db::Field::toText(value, type);
+                                  : formatted(value, type, format);
         if (db::startsWithIgnoringMarks(shown, text))
             return v;
     }

@@ -3,6 +3,7 @@
 #include "platform/db/DataSet.h"
 
 #include <QAbstractTableModel>
+#include <QLocale>
 #include <QPointer>
 #include <QString>
 #include <vector>
@@ -12,10 +13,17 @@ namespace ui {
 // One column of a grid over a dataset.
 struct GridColumn
 {
+    // How a column writes its values.
+    enum Format
+    {
+        Usual,           // as the field writes them (db::Field::toText)
+        CompactDateTime, // a date and time whole in little room: "31.12.2026 23:59" with Slovenian settings
+    };
+
     GridColumn(QString field, QString caption = QString(), int width = 0, bool visible = true,
-               bool multiLine = false)
+               bool multiLine = false, Format format = Usual)
         : fieldName(std::move(field)), caption(std::move(caption)), width(width), visible(visible),
-          multiLine(multiLine)
+          multiLine(multiLine), format(format)
     {
     }
 
@@ -24,8 +32,14 @@ struct GridColumn
     int width = 0;          // in pixels; 0 takes the grid's default width
     bool visible = true;    // hidden columns stay in the model
     bool multiLine = false; // the text wraps and the row grows to show it
+    Format format = Usual;  // how the column writes its values
     QString name;           // the column's component name; the grid gives one when empty
 };
+
+// The pattern of CompactDateTime: the locale's short date with a four-digit year, two-digit day and
+// month and no blanks after its marks, then the locale's short time ("dd.MM.yyyy HH:mm" for
+// Slovenian).
+QString compactDateTimeFormat(const QLocale& locale = QLocale());
 
 // A table model over the rows of a data source's dataset. Rows are decoded when the view asks for
 // them, never all up front. The model keeps a view order (the dataset's order, or the order of one
@@ -35,8 +49,9 @@ class DataSetModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    // The text of the preview line under a row (PreviewRole) and whether it wraps (PreviewLinesRole:
-    // the number of lines it needs).
+    // The text of the preview line under a row (PreviewRole) and its number of lines as written
+    // (PreviewLinesRole: 1, or in a multi-line preview the lines between its line breaks; the grid
+    // wraps them further at its width).
     enum Role
     {
         PreviewRole = Qt::UserRole + 1,
@@ -95,7 +110,7 @@ private:
     void onInserted(int row);
     void onRemoved(int row);
     void onChanged(int row);
-    QString textAt(int dataSetRow, int fieldIndex) const;
+    QString textAt(int dataSetRow, int fieldIndex, GridColumn::Format format = GridColumn::Usual) const;
 
     QPointer<db::DataSource> m_source;
     QPointer<db::DataSet> m_dataSet;

@@ -1,8 +1,12 @@
 #include "Ribbon.h"
 
 #include <QHBoxLayout>
+#include <QIconEngine>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -10,6 +14,72 @@ namespace ui {
 
 namespace {
 constexpr int pictureSize = 32;
+
+// The disabled picture: grey and faint. The style's own disabled picture maps the picture's greys to
+// the background's shades, so a picture drawn mostly in grey (a printer, tools) looked the same
+// disabled as enabled.
+QPixmap faded(const QPixmap& picture)
+{
+    if (picture.isNull())
+        return picture;
+    QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grey = qGray(line[x]);
+            line[x] = qRgba(grey, grey, grey, qAlpha(line[x]) * 2 / 5);
+        }
+    }
+    QPixmap result = QPixmap::fromImage(image);
+    result.setDevicePixelRatio(picture.devicePixelRatio());
+    return result;
+}
+
+// An icon whose disabled mode is the faded normal picture; its other modes are the icon's own.
+class DisabledLookEngine : public QIconEngine
+{
+public:
+    explicit DisabledLookEngine(QIcon icon) : m_icon(std::move(icon)) {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        if (mode != QIcon::Disabled)
+            return m_icon.pixmap(size, mode, state);
+        return faded(m_icon.pixmap(size, QIcon::Normal, state));
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        if (mode != QIcon::Disabled) {
+            m_icon.paint(painter, rect, Qt::AlignCenter, mode, state);
+            return;
+        }
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap picture = pixmap(rect.size() * ratio, mode, state);
+        picture.setDevicePixelRatio(ratio);
+        const QSize shown = picture.deviceIndependentSize().toSize();
+        painter->drawPixmap(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, shown, rect), picture);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_icon.actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_icon.availableSizes(mode == QIcon::Disabled ? QIcon::Normal : mode, state);
+    }
+    QString iconName() override { return m_icon.name(); }
+    bool isNull() override { return m_icon.isNull(); }
+    QString key() const override { return QStringLiteral("DisabledLookEngine"); }
+    QIconEngine* clone() const override { return new DisabledLookEngine(m_icon); }
+
+private:
+    QIcon m_icon;
+};
+
+QIcon withDisabledLook(const QIcon& icon)
+{
+    return icon.isNull() ? icon : QIcon(new DisabledLookEngine(icon));
+}
 
 QFrame* separatorLine(QWidget* parent)
 {
@@ -44,18 +114,25 @@ QString RibbonGroup::caption() const
     return m_caption->text();
 }
 
+QToolButton* RibbonGroup::makeButton(const QString& name, const QString& caption, const QIcon& icon, int size,
+                                     Qt::ToolButtonStyle style)
+{
+    auto* button = new QToolButton(this);
+    button->setObjectName(name);
+    button->setText(caption);
+    button->setIcon(withDisabledLook(icon));
+    button->setIconSize(QSize(size, size));
+    button->setToolButtonStyle(style);
+    button->setAutoRaise(true);
+    return button;
+}
+
 QToolButton* RibbonGroup::addItem(const QString& name, const QString& caption, const QIcon& icon,
                                   bool beginGroup)
 {
     if (beginGroup && m_items->count() > 0)
         m_items->addWidget(separatorLine(this));
-    auto* button = new QToolButton(this);
-    button->setObjectName(name);
-    button->setText(caption);
-    button->setIcon(icon);
-    button->setIconSize(QSize(pictureSize, pictureSize));
-    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setAutoRaise(true);
+    QToolButton* button = makeButton(name, caption, icon, pictureSize, Qt::ToolButtonTextUnderIcon);
     button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     m_items->addWidget(button);
     return button;

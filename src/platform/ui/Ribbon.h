@@ -12,8 +12,9 @@ class QToolButton;
 
 namespace ui {
 
-// A group of a ribbon tab: large buttons and drop-down menus side by side, the group's caption
-// under them.
+// A group of a ribbon tab: large buttons and drop-down menus side by side,
+// the group's caption under them. A disabled item looks disabled: its picture a faint grey copy of
+// itself, its caption in the palette's disabled text colour.
 class RibbonGroup : public QFrame
 {
     Q_OBJECT
@@ -35,6 +36,8 @@ public:
 
 private:
     QToolButton* addItem(const QString& name, const QString& caption, const QIcon& icon, bool beginGroup);
+    QToolButton* makeButton(const QString& name, const QString& caption, const QIcon& icon, int size,
+                            Qt::ToolButtonStyle style);
     QHBoxLayout* m_items;
     QLabel* m_caption;
 };
