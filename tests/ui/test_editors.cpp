@@ -174,6 +174,24 @@ TEST_F(EditorTest, MaskEditKeepsItsLiteralBlanksInTheStoredText)
     EXPECT_EQ(ui::editorText(edit), "SI56 0203 1001 2345 678");
 }
 
+TEST_F(EditorTest, AClickIntoAnEmptyMaskStartsTypingAtItsFirstPosition)
+{
+    auto* edit = make<ui::DBMaskEdit>();
+    edit->bind(&source, "RACUN");
+    edit->setUpperCase(true);
+    edit->setEditMask("LL00\\ 0000\\ 0000\\ 0000\\ 000");
+    edit->resize(200, edit->sizeHint().height());
+    table.edit();
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(120, edit->height() / 2));
+    EXPECT_EQ(edit->cursorPosition(), 0);
+    QTest::keyClicks(edit, "si56");
+    EXPECT_EQ(field("RACUN"), "SI56");
+
+    // once something is filled in, a click puts the caret where it lands, as usual
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(120, edit->height() / 2));
+    EXPECT_GT(edit->cursorPosition(), 0);
+}
+
 TEST_F(EditorTest, EditMaskNotationTranslatesToQtMasks)
 {
     struct Case

@@ -184,6 +184,13 @@ QString DBMaskEdit::toInputMask(const QString& editMask, bool upperCase, std::ve
     return mask + QStringLiteral(";_");
 }
 
+void DBMaskEdit::mousePressEvent(QMouseEvent* event)
+{
+    LineEdit::mousePressEvent(event);
+    if (!m_editMask.isEmpty() && valueText().isEmpty())
+        setCursorPosition(0);
+}
+
 QString DBMaskEdit::valueText() const
 {
     if (m_editMask.isEmpty())

@@ -84,6 +84,11 @@ public:
 
     void setUpperCase(bool on);
 
+protected:
+    // A click into an editor whose mask has nothing filled in yet puts the caret at the first
+    // position, where typing begins, rather than among the blanks.
+    void mousePressEvent(QMouseEvent* event) override;
+
 private:
     void applyMask();
     FieldLink m_link;
