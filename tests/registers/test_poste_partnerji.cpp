@@ -24,21 +24,6 @@ static void PrintTo(const QString& text, std::ostream* os)
 
 namespace {
 
-// Chooses an entry of a drop-down list with the keyboard, as a user types its first letters.
-void choose(QComboBox* box, const QString& text)
-{
-    QTest::qWait(QApplication::keyboardInputInterval() + 50); // a new search, not more of the last
-    box->setFocus();
-    QString typed;
-    for (const QChar ch : text) {
-        if (ch.unicode() > 127)
-            break;
-        typed += ch;
-    }
-    QTest::keyClicks(box, typed);
-    ASSERT_EQ(box->currentText(), text);
-}
-
 using PostOfficeTest = WindowTest;
 
 // --- the post-office list --------------------------------------------------------------------------

@@ -76,21 +76,6 @@ QStringList itemTexts(const QComboBox* box)
     return texts;
 }
 
-// Chooses an entry of a drop-down list with the keyboard, as a user types its first letters.
-void choose(QComboBox* box, const QString& text)
-{
-    QTest::qWait(QApplication::keyboardInputInterval() + 50); // a new search, not more of the last
-    box->setFocus();
-    QString typed;
-    for (const QChar ch : text) {
-        if (ch.unicode() > 127)
-            break;
-        typed += ch;
-    }
-    QTest::keyClicks(box, typed);
-    ASSERT_EQ(box->currentText(), text);
-}
-
 // Replaces an editor's text by typing, as a user who selects all of it first.
 void type(QLineEdit* edit, const QString& text)
 {

@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -130,4 +131,18 @@ void WindowTest::TearDown()
     SOpozorilo = nullptr;
     EXPECT_TRUE(data->errors().isEmpty()) << data->errors().join('\n').toStdString();
     data.reset();
+}
+
+void choose(QComboBox* box, const QString& text)
+{
+    QTest::qWait(QApplication::keyboardInputInterval() + 50); // a new search, not more of the last
+    box->setFocus();
+    QString typed;
+    for (const QChar ch : text) {
+        if (ch.unicode() > 127)
+            break;
+        typed += ch;
+    }
+    QTest::keyClicks(box, typed);
+    ASSERT_EQ(box->currentText(), text);
 }

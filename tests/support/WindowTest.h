@@ -11,12 +11,17 @@
 #include <memory>
 
 class QAbstractButton;
+class QComboBox;
 namespace ui {
 class DataGrid;
 }
 
 // A mouse click on the button.
 void click(QAbstractButton* button);
+
+// Chooses an entry of a drop-down list with the keyboard, as a user types its first letters (up to
+// the first letter beyond ASCII).
+void choose(QComboBox* box, const QString& text);
 
 // A double-click on a data cell of the row as the mouse gives it, in the first column shown.
 void doubleClickRow(ui::DataGrid* grid, int viewRow);
