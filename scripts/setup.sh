@@ -13,6 +13,7 @@ packages=(
     zxing-cpp-tools zbar-tools poppler-utils hyperfine
     python3 clang-format locales
     cups libcups2-dev
+    pandoc unrtf
 )
 
 sudo=""

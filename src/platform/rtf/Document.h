@@ -1,0 +1,49 @@
+#pragma once
+
+// What RTF keeps on a QTextDocument beyond its text and formats: the page size and the four
+// margins, and the letters' merge fields.
+//
+// Units: font sizes are points; paragraph indents and spacing are points as well (RTF's twips
+// divided by 20); the page and its margins stay in twips, as the letters store them.
+
+#include <QString>
+#include <QTextFormat>
+
+class QTextCursor;
+class QTextDocument;
+
+namespace rtf {
+
+struct PageLayout
+{
+    int PaperWidth = 11906; // A4 portrait
+    int PaperHeight = 16838;
+    int MarginLeft = 1882;
+    int MarginRight = 1882;
+    int MarginTop = 1440;
+    int MarginBottom = 1440;
+
+    bool operator==(const PageLayout&) const = default;
+};
+
+// The page of Document; the letter page's defaults for what it does not set.
+PageLayout pageLayout(const QTextDocument& Document);
+void setPageLayout(QTextDocument& Document, const PageLayout& Layout);
+
+// A merge field is one object replacement character whose character format has the object type
+// MergeFieldObject and carries the field's text (the expression the letter report evaluates).
+inline constexpr int MergeFieldObject = QTextFormat::UserObject + 1;
+inline constexpr int MergeFieldTextProperty = QTextFormat::UserProperty + 1;
+
+// Inserts at Cursor a merge field of Text in Format's font and attributes.
+void insertMergeField(QTextCursor& Cursor, const QString& Text, const QTextCharFormat& Format);
+void insertMergeField(QTextCursor& Cursor, const QString& Text);
+
+// Whether Format is that of a merge field, and the field's text (empty when it is none).
+bool isMergeField(const QTextCharFormat& Format);
+QString mergeFieldText(const QTextCharFormat& Format);
+
+// The document's text with each merge field as its text, paragraphs ending in "\n" but the last.
+QString textWithMergeFields(const QTextDocument& Document);
+
+} // namespace rtf

@@ -1,0 +1,18 @@
+#pragma once
+
+// Reads RTF into a QTextDocument: the text with its character formats (font, size, bold,
+// italic, underline, strike-out, sub- and superscript, colour), the paragraphs' alignment,
+// indents and spacing, bullets and numbering (\listtable and \ls), the page size and margins (Document.h) and
+// the merge fields: a bookmark whose text, or an RTF field whose result, is a merge text. What it does not
+// know it skips; malformed input gives what could be read of it, never a failure.
+
+#include <QByteArray>
+
+class QTextDocument;
+
+namespace rtf {
+
+// Replaces Document's content with what Rtf holds.
+void readRtf(const QByteArray& Rtf, QTextDocument& Document);
+
+} // namespace rtf
