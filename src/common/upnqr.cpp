@@ -207,10 +207,16 @@ void CheckUpnQrCharacters(const UpnQrOrder& order)
             size_t inLeft = sizeof in;
             char* outp = out;
             size_t outLeft = sizeof out;
-            if (iconv(latin2, &inp, &inLeft, &outp, &outLeft) != static_cast<size_t>(-1))
+            // The symbol's ISO 8859-2 has no control characters from 0x80 to 0x9F, which iconv would take.
+            const bool c1Control = c >= 0x80 && c <= 0x9F;
+            if (!c1Control && iconv(latin2, &inp, &inLeft, &outp, &outLeft) != static_cast<size_t>(-1))
                 continue;
             iconv(latin2, nullptr, nullptr, nullptr, nullptr);
-            const QString character = QString::fromUcs4(&c, 1);
+            // a character that shows nothing is named by its code
+            const QString character =
+                QChar::isPrint(c)
+                    ? QString::fromUcs4(&c, 1)
+                    : QStringLiteral("U+%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')).toUpper();
             throw EUpnQrCharacter(
                 QStringLiteral("Znaka \"%1\" v %2 ni mogoče zapisati v kodo UPN QR.").arg(character, f.label),
                 f.line);

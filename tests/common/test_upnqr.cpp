@@ -293,6 +293,9 @@ TEST(CheckUpnQrCharacters, NamesTheCharacterAndTheField)
         {"emoji", [](UpnQrOrder& o) { o.recipientPlace = "Maribor 😀"; },
          "Znaka \"😀\" v poljih \"Poštna št. prejemnika\" in \"Kraj prejemnika\" ni mogoče zapisati v kodo "
          "UPN QR."},
+        {"a control character of the range ISO 8859-2 leaves out",
+         [](UpnQrOrder& o) { o.payerName = "Ana\u0088"; },
+         "Znaka \"U+0088\" v polju \"Ime plačnika\" ni mogoče zapisati v kodo UPN QR."},
         {"letters of ISO 8859-2", [](UpnQrOrder& o) { o.payerName = "ČŠŽčšž ĆćĐđ Ää ßü"; }, ""},
         {"beyond the cut", [](UpnQrOrder& o) { o.payerStreet = QString(33, u'a') + "€"; }, ""},
     };
