@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
     qt6-base-dev qt6-translations-l10n qt6-qpa-plugins libgl-dev
-    libfbclient2 firebird3.0-server-core firebird-dev firebird3.0-utils
+    libfbclient2 firebird3.0-server-core firebird3.0-server firebird-dev firebird3.0-utils
     libzint-dev
     googletest libgtest-dev libbenchmark-dev
     fonts-liberation2 adwaita-icon-theme
@@ -14,6 +14,7 @@ packages=(
     python3 clang-format locales
     cups libcups2-dev
     pandoc unrtf
+    libwmf-dev qt6-svg-dev libsodium-dev
 )
 
 sudo=""

@@ -6,22 +6,33 @@
 #include "common/clock.h"
 #include "common/picklists.h"
 #include "common/settings.h"
+#include "letters/dopisi.h"
 #include "obrazci_vpis.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Ribbon.h"
+#include "platform/webupdate/WebUpdate.h"
+#include "previous/uvozi.h"
+#include "printing/obrazci_tiskdopis.h"
 #include "printing/printcommands.h"
 #include "registers/drzave.h"
 #include "registers/nameni.h"
 #include "registers/partnerji.h"
 #include "registers/poste.h"
 #include "settings/nastavitve.h"
+#include "update/update.h"
+#include "update/update_novosti.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -114,6 +125,7 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("mainform"));
     ExeInfo1 = new TExeInfo(this);
     ExeInfo1->setObjectName(QStringLiteral("ExeInfo1"));
+    createWebUpdate();
     setFont(QFont(QStringLiteral("Tahoma"), 8));
 
     auto* client = new QWidget(this);
@@ -199,6 +211,7 @@ void Tmainform::createRibbon()
     connect(dxBarLargeButton2, &QToolButton::clicked, this, &Tmainform::dxBarLargeButton2Click);
     connect(dxBarLargeButton3, &QToolButton::clicked, this, &Tmainform::dxBarLargeButton3Click);
     connect(dxBarLargeButton4, &QToolButton::clicked, this, &Tmainform::dxBarLargeButton4Click);
+    connect(dxBarLargeButton5, &QToolButton::clicked, this, &Tmainform::dxBarLargeButton5Click);
     connect(dxBarLargeButton10, &QToolButton::clicked, this, &Tmainform::dxBarLargeButton10Click);
     connect(dxBarLargeButton6, &QToolButton::clicked, this, &Tmainform::dxBarLargeButton6Click);
     connect(dxBarLargeButton7, &QToolButton::clicked, this, &Tmainform::dxBarLargeButton7Click);
@@ -206,6 +219,8 @@ void Tmainform::createRibbon()
     connect(dxBarLargeButton12, &QToolButton::clicked, this, &Tmainform::dxBarLargeButton12Click);
     connect(dxBarButton2, &QAction::triggered, this, &Tmainform::dxBarButton2Click);
     connect(dxBarButton3, &QAction::triggered, this, &Tmainform::dxBarButton3Click);
+    connect(dxBarButton4, &QAction::triggered, this, &Tmainform::dxBarButton4Click);
+    connect(dxBarButton6, &QAction::triggered, this, &Tmainform::dxBarButton6Click);
 }
 
 void Tmainform::createGrid()
@@ -237,9 +252,7 @@ void Tmainform::createGrid()
 // Commands whose windows are not part of the program yet stay in the ribbon, unavailable.
 void Tmainform::updateCommands()
 {
-    for (QToolButton* later : {dxBarLargeButton5, dxBarSubItem2})
-        later->setEnabled(false);
-    for (QAction* later : {dxBarButton4, dxBarButton5, dxBarButton6})
+    for (QAction* later : {dxBarButton5})
         later->setEnabled(false);
 }
 
@@ -286,11 +299,15 @@ void Tmainform::closeEvent(QCloseEvent* event)
     QMainWindow::closeEvent(event);
 }
 
-void Tmainform::checkForUpdate() {}
-
 void Tmainform::FormShow()
 {
     checkForUpdate();
+    if (m_closedForUpdate) {
+        // The program ends for the new version to start, also when the window closed before the
+        // event loop ran.
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        return;
+    }
     setWindowTitle(QStringLiteral("Veltrano - Trivelnik v.") + ExeInfo1->FileVersion());
     try {
         cxGrid1DBTableView1->setDataSource(dbform->ObrazciSrc);
@@ -415,6 +432,24 @@ void Tmainform::dxBarButton3Click()
     DirectPrint(QStringLiteral("1na1"), *cxGrid1DBTableView1);
 }
 
+void Tmainform::dxBarButton4Click()
+{
+    if (!dbform->Obrazci->isEmpty())
+        ShowObrazciTiskDopis(this, *cxGrid1DBTableView1);
+}
+
+// --- the imports -----------------------------------------------------------------------------------
+
+// The grid shows what an import left in the orders table, whether it ended well or not.
+void Tmainform::dxBarButton6Click()
+{
+    const auto reopen = qScopeGuard([] {
+        dbform->Obrazci->close();
+        dbform->Obrazci->open();
+    });
+    ShowOUvozi(this);
+}
+
 // --- the registers ---------------------------------------------------------------------------------
 
 void Tmainform::dxBarLargeButton1Click()
@@ -437,10 +472,91 @@ void Tmainform::dxBarLargeButton4Click()
     showList(SNameni, this);
 }
 
+void Tmainform::dxBarLargeButton5Click()
+{
+    ShowSDopisi(this);
+}
+
 // --- the settings ----------------------------------------------------------------------------------
 
 void Tmainform::dxBarLargeButton10Click()
 {
     ONastavitve = new TONastavitve(this);
     ONastavitve->exec(); // the form releases itself when it closes
+}
+
+// --- the web update --------------------------------------------------------------------------------
+
+void Tmainform::createWebUpdate()
+{
+    WebUpdate1 = new TWebUpdate(this);
+    WebUpdate1->setObjectName(QStringLiteral("WebUpdate1"));
+    using namespace std::placeholders;
+    WebUpdate1->OnFileProgress = std::bind(&Tmainform::WebUpdate1FileProgress, this, _1, _2, _3, _4);
+    WebUpdate1->OnDownloadedWhatsNew = std::bind(&Tmainform::WebUpdate1DownloadedWhatsNew, this, _1, _2, _3);
+    WebUpdate1->OnSuccess = std::bind(&Tmainform::WebUpdate1Success, this, _1);
+    WebUpdate1->OnAppRestart = std::bind(&Tmainform::WebUpdate1AppRestart, this, _1, _2);
+    WebUpdate1->OnAppDoClose = std::bind(&Tmainform::WebUpdate1AppDoClose, this, _1);
+}
+
+// The first of the start-up work: the prompt is created, shown only when a newer version is offered,
+// and released.
+void Tmainform::checkForUpdate()
+{
+    WebUpdate1->ProgramFolder = Tdbform::programFolder();
+    WebUpdate1->RunningVersion = ExeInfo1->FileVersion();
+    OUpdate = new TOUpdate(WebUpdate1, this);
+    QPointer<TOUpdate> prompt = OUpdate;
+    auto release = [&prompt] {
+        if (prompt)
+            prompt->close();
+        delete prompt;
+    };
+    try {
+        if (WebUpdate1->NewVersionAvailable(false)) {
+            OUpdate->Label1->setText(
+                QStringLiteral("Nova verzija programa je na voljo !\r\n\r\nAli posodobim program ?"));
+            OUpdate->exec();
+        }
+    } catch (...) {
+        release();
+        throw;
+    }
+    release();
+}
+
+void Tmainform::WebUpdate1FileProgress(QObject*, const QString&, qint64 Pos, qint64 Size)
+{
+    if (OUpdate)
+        OUpdate->showProgress(Pos, Size);
+}
+
+void Tmainform::WebUpdate1DownloadedWhatsNew(QObject*, const QStringList& Text, int&)
+{
+    SaveChangesLog(Text);
+}
+
+void Tmainform::WebUpdate1Success(QObject*)
+{
+    if (!QFileInfo::exists(ChangesLogPath()))
+        return;
+    OUpdate_novosti = new TOUpdate_novosti(this);
+    OUpdate_novosti->exec(); // released when it closes
+}
+
+void Tmainform::WebUpdate1AppRestart(QObject*, bool& Allow)
+{
+    QMessageBox question(QMessageBox::Question, QStringLiteral("Trivelnik"),
+                         QStringLiteral("Za dokončanje posodobitve je treba zapreti program, ali ga takoj ?"),
+                         QMessageBox::Yes | QMessageBox::No, this);
+    question.setObjectName(QStringLiteral("WebUpdate1AppRestart"));
+    Allow = question.exec() == QMessageBox::Yes;
+}
+
+void Tmainform::WebUpdate1AppDoClose(QObject*)
+{
+    m_closedForUpdate = true;
+    if (OUpdate)
+        OUpdate->close();
+    close();
 }

@@ -6,6 +6,7 @@
 class QAction;
 class QToolButton;
 class TExeInfo;
+class TWebUpdate;
 
 namespace db {
 class Query;
@@ -28,6 +29,7 @@ public:
     ~Tmainform() override;
 
     TExeInfo* ExeInfo1;
+    TWebUpdate* WebUpdate1;
 
     ui::Ribbon* dxRibbon1;
     ui::RibbonGroup* dxBarManager1Bar1; // "Šifranti"
@@ -62,6 +64,7 @@ public:
     void dxBarLargeButton2Click();  // the country list
     void dxBarLargeButton3Click();  // the post-office list
     void dxBarLargeButton4Click();  // the payment-purpose list
+    void dxBarLargeButton5Click();  // the letters list
     void dxBarLargeButton10Click(); // the settings form
     void dxBarLargeButton6Click();  // new order
     void dxBarLargeButton7Click();  // edit order
@@ -69,6 +72,15 @@ public:
     void dxBarLargeButton12Click(); // duplicate order
     void dxBarButton2Click();       // print, three orders on a sheet
     void dxBarButton3Click();       // print, one order at the bottom of a sheet
+    void dxBarButton4Click();       // print, one order under a letter
+    void dxBarButton6Click();       // import from the previous version's database
+
+    // The web update's events.
+    void WebUpdate1FileProgress(QObject* Sender, const QString& FileName, qint64 Pos, qint64 Size);
+    void WebUpdate1DownloadedWhatsNew(QObject* Sender, const QStringList& Text, int& Res);
+    void WebUpdate1Success(QObject* Sender);
+    void WebUpdate1AppRestart(QObject* Sender, bool& Allow);
+    void WebUpdate1AppDoClose(QObject* Sender);
 
     // What "Nov obrazec", "Uredi obrazec" and the double-click on an order open over the row that
     // Obrazci is inserting or editing: the entry form, which posts and commits the row or cancels it
@@ -86,10 +98,12 @@ private:
     void updateCommands();
     void openEntryForm();
     void openForm(db::Query* orders);
-    // Asks whether a newer version exists and offers it; the web update fills this in.
+    // Asks whether a newer version exists and offers it in the prompt.
+    void createWebUpdate();
     void checkForUpdate();
 
     bool m_started = false;
+    bool m_closedForUpdate = false; // the update closed the window to restart the program
 };
 
 extern Tmainform* mainform;

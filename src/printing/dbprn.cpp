@@ -3,8 +3,12 @@
 #include "app/dbfrm.h"
 #include "chainedquery.h"
 #include "platform/db/Query.h"
+#include "platform/rtf/Reader.h"
 #include "platform/ui/Application.h"
 
+#include <QTextDocument>
+
+#include <memory>
 #include <stdexcept>
 
 Tdbprint* dbprint = nullptr;
@@ -51,6 +55,12 @@ Tdbprint::Tdbprint(QObject* parent) : QObject(parent)
     auto* dopisi = new db::Query(dbform->Server, this);
     dopisi->setObjectName(QStringLiteral("Dopisi"));
     frxObrazec1onDopis->setDataSet(QStringLiteral("Dopisi"), dopisi);
+    // the letters are stored as RTF; their merge fields become the order's values when it is printed
+    frxObrazec1onDopis->setRichTextReader([](const QVariant& value) {
+        auto document = std::make_shared<QTextDocument>();
+        rtf::readRtf(value.toByteArray(), *document);
+        return document;
+    });
 }
 
 Tdbprint::~Tdbprint()

@@ -5,12 +5,14 @@
 #include "common/settings.h"
 #include "dbprn.h"
 #include "platform/db/Field.h"
+#include "platform/report/Preview.h"
 #include "platform/report/Report.h"
 #include "platform/ui/DataGrid.h"
 
 #include <QDir>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -124,8 +126,17 @@ void DirectPrint(const QString& layout, ui::DataGrid& view)
     // Errors of the run are shown by the report; what it prepared until then is printed.
     report->prepare();
     const std::shared_ptr<const report::PreparedReport> sheets = report->preparedShared();
-    if (sheets->pageCount() == 0)
-        return; // a blank sheet of the pre-printed form would only be wasted
+    // a blank sheet of the pre-printed form would only be wasted: no sheets, no job
+    SubmitSheets(*sheets, report->printerName, report->title);
+}
+
+void SubmitSheets(const report::PreparedReport& sheets, const QString& printer, const QString& title,
+                  int from, int to)
+{
+    const int last = to < 0 ? sheets.pageCount() - 1 : std::min(to, sheets.pageCount() - 1);
+    from = std::max(from, 0);
+    if (from > last)
+        return;
 
     QTemporaryFile pdf(QDir::tempPath() + QStringLiteral("/trivelnik-XXXXXX.pdf"));
     if (!pdf.open())
@@ -133,18 +144,29 @@ void DirectPrint(const QString& layout, ui::DataGrid& view)
                                      .arg(pdf.errorString())
                                      .toStdString());
     pdf.close();
-    sheets->exportPdf(pdf.fileName(), report->title);
+    sheets.exportPdf(pdf.fileName(), title, from, last);
 
     print::PdfJob job;
-    job.printer = report->printerName;
+    job.printer = printer;
     job.fileName = pdf.fileName();
-    job.title = report->title;
+    job.title = title;
     // the page's bin code counts the queue's bins from 1; 0 leaves the bin to the printer
-    job.binPosition = sheets->paperBin(0) - 1;
+    job.binPosition = sheets.paperBin(from) - 1;
     if (const JobSubmitter& standIn = submitter())
         standIn(job);
     else
         print::submitPdf(job);
+}
+
+void PreviewWithJobPrinting(const report::Report& report, QWidget* parent)
+{
+    const std::shared_ptr<const report::PreparedReport> sheets = report.preparedShared();
+    report::PreviewOptions options{report.title, report.printerName, report.previewZoom, {}};
+    options.printSheets = [printer = report.printerName,
+                           title = report.title](const report::PreparedReport& prepared, int from, int to) {
+        SubmitSheets(prepared, printer, title, from, to);
+    };
+    report::showPreview(*sheets, parent, options);
 }
 
 void setJobSubmitter(JobSubmitter s)

@@ -7,9 +7,12 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace report {
+class PreparedReport;
 class Report;
-}
+} // namespace report
 namespace ui {
 class DataGrid;
 }
@@ -50,7 +53,21 @@ void ApplyPrintSettings(report::Report& report, const QString& layout, int defau
 // print::PrintError.
 void DirectPrint(const QString& layout, ui::DataGrid& view);
 
-// How a direct print hands its PDF file to the print system: print::submitPdf, or a test's stand-in
+// Sends sheets from..to (to = -1: the last) of a prepared report to a printer as one PDF job, one
+// copy, titled as given: the queue named (empty or not installed: the default printer),
+// from the bin at the position the first of the sheets' bin code - 1 names among the queue's bins (bin
+// code 0: the printer's own choice). The PDF is a temporary file, removed again whatever happens.
+// Nothing is sent when the range holds no sheet. Errors of the print system are thrown as
+// print::PrintError.
+void SubmitSheets(const report::PreparedReport& sheets, const QString& printer, const QString& title,
+                  int from = 0, int to = -1);
+
+// Shows the sheets of the report's last run in the preview, modal, until the user closes it. Its
+// print button asks only which sheets to print and sends them with SubmitSheets to the report's
+// printer, so that they come from the bin of its page as a direct print's sheets do.
+void PreviewWithJobPrinting(const report::Report& report, QWidget* parent);
+
+// How the print commands hand their PDF file to the print system: print::submitPdf, or a test's stand-in
 // (an empty function puts submitPdf back). The file exists only while the call lasts.
 using JobSubmitter = std::function<print::SubmittedJob(const print::PdfJob& job)>;
 void setJobSubmitter(JobSubmitter submitter);

@@ -9,6 +9,7 @@
 #include "app/dbfrm.h"
 #include "common/clock.h"
 #include "common/settings.h"
+#include "letters/dopisi.h"
 #include "orders/mainfrm.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DataGrid.h"
@@ -131,12 +132,12 @@ TEST_F(MainWindowTest, TheRibbonCarriesEveryCommandInItsThreeGroups)
         {"dxBarLargeButton2", "Države", "dxBarManager1Bar1", true, false},
         {"dxBarLargeButton3", "Poštne številke", "dxBarManager1Bar1", true, false},
         {"dxBarLargeButton4", "Nameni", "dxBarManager1Bar1", true, false},
-        {"dxBarLargeButton5", "Dopisi", "dxBarManager1Bar1", false, false},
+        {"dxBarLargeButton5", "Dopisi", "dxBarManager1Bar1", true, false},
         {"dxBarLargeButton6", "Nov obrazec", "dxBarManager1Bar2", true, false},
         {"dxBarLargeButton7", "Uredi obrazec", "dxBarManager1Bar2", true, false},
         {"dxBarLargeButton8", "Briši obrazec", "dxBarManager1Bar2", true, false},
         {"dxBarLargeButton12", "Duplikat obrazca", "dxBarManager1Bar2", true, false},
-        {"dxBarSubItem2", "Uvozi", "dxBarManager1Bar2", false, true},
+        {"dxBarSubItem2", "Uvozi", "dxBarManager1Bar2", true, true},
         {"dxBarSubItem1", "Natisni", "dxBarManager1Bar2", true, true},
         {"dxBarLargeButton10", "Nastavitve", "dxBarManager1Bar3", true, false},
     };
@@ -155,13 +156,12 @@ TEST_F(MainWindowTest, TheRibbonCarriesEveryCommandInItsThreeGroups)
     EXPECT_EQ(mainform->dxBarManager1Bar2->caption(), "Obrazci");
     EXPECT_EQ(mainform->dxBarManager1Bar3->caption(), "Nastavitve");
 
-    // the drop-down menus: items and separators in order; of their items only the two direct prints
-    // are available yet
+    // the drop-down menus: items and separators in order; all but the CSV import are available
     auto menu = [](QToolButton* dropDown) {
         QStringList entries;
         for (QAction* a : dropDown->menu()->actions()) {
             entries << (a->isSeparator() ? "-" : a->objectName() + " " + a->text());
-            const bool available = a == mainform->dxBarButton2 || a == mainform->dxBarButton3;
+            const bool available = !a->isSeparator() && a != mainform->dxBarButton5;
             EXPECT_EQ(a->isEnabled() && !a->isSeparator(), available) << a->text().toStdString();
         }
         return entries;
@@ -261,6 +261,7 @@ TEST_F(MainWindowTest, WithoutOrdersTheOrderCommandsDoNothing)
         click(mainform->dxBarLargeButton7);
         click(mainform->dxBarLargeButton8);
         click(mainform->dxBarLargeButton12);
+        mainform->dxBarButton4->trigger(); // "1 Obrazec z dopisom"
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, QPoint(40, 10));
     });
     EXPECT_EQ(opened, 0);
@@ -544,6 +545,24 @@ TEST_F(MainWindowTest, RegisterButtonsOpenModelessListsSharingTheirDataset)
         EXPECT_EQ(first->cxGrid1DBTableView1->model()->rowCount(), rows);
         click(first->cxButton4);
     }
+}
+
+TEST_F(MainWindowTest, DopisiOpensTheLettersListModelessOnce)
+{
+    exec("insert into SDOPISI (ID, NAZIV) values (gen_id(SDOPISI_ID_GEN, 1), 'Opomin')");
+    click(mainform->dxBarLargeButton5);
+    TSDopisi* list = SDopisi;
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->windowTitle(), "Trivelnik - DOPISI");
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_FALSE(list->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(list->cxGrid1DBTableView1->model()->rowCount(), 1);
+    click(mainform->dxBarLargeButton5); // an open list comes to the front, no second one
+    EXPECT_EQ(SDopisi, list);
+    click(list->cxButton4);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(SDopisi, nullptr);
 }
 
 TEST_F(MainWindowTest, AConfirmedDeletionInARegisterOutlastsTheProgram)

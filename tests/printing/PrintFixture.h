@@ -9,10 +9,15 @@
 #include "TestDatabase.h"
 #include "app/dbfrm.h"
 #include "common/misc.h"
+#include "platform/rtf/Document.h"
+#include "platform/rtf/Writer.h"
 #include "printing/dbprn.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -28,38 +33,72 @@ constexpr qreal kOrderTop3on1[] = {0, 99, 198};
 // ... and in the one-order layouts, under the 198 mm band above it.
 constexpr qreal kOrderTop1on1 = 198;
 
+// Stores the complete order (CompleteOrder.h) with a payer IBAN and reference, the flags set to 0
+// as a new order has them, and the given columns changed; with its QR code, as the entry form's
+// Potrdi stores it. Its ID.
+inline int addOrder(std::initializer_list<OrderChange> changes = {})
+{
+    db::Query* o = dbform->Obrazci;
+    if (!o->active())
+        o->open();
+    o->append();
+    for (const auto& c : kCompleteOrder)
+        o->fieldByName(QLatin1String(c.column)).setValue(c.value);
+    const OrderChange defaults[] = {{"PLACNIK_IBAN", "SI56 0400 1004 8837 665"},
+                                    {"PLACNIK_REFERENCA_MODEL", "SI00"},
+                                    {"PLACNIK_REFERENCA", "98765"},
+                                    {"POLOG", 0},
+                                    {"DVIG", 0},
+                                    {"NUJNO", 0},
+                                    {"IZJAVA", 0}};
+    for (const auto& c : defaults)
+        o->fieldByName(QLatin1String(c.column)).setValue(c.value);
+    for (const auto& c : changes)
+        o->fieldByName(QLatin1String(c.column)).setValue(c.value);
+    StoreUpnQrCode();
+    o->post();
+    return o->fieldByName(QStringLiteral("ID")).asInteger();
+}
+
+// Stores a letter as the letter editor stores it: its name, its paragraphs as RTF and its four
+// margins as twips / 1000. In a paragraph, a merge text between « and » is a merge field (as the
+// editor inserts it); any other text, square brackets too, is plain text. Its ID.
+inline int addLetter(const QStringList& paragraphs, const QString& name = QStringLiteral("Opomin"),
+                     const QList<double>& margins = {1.882, 1.44, 1.882, 1.44})
+{
+    QTextDocument document;
+    document.setDefaultFont(QFont(QStringLiteral("Arial"), 10));
+    QTextCursor cursor(&document);
+    static const QRegularExpression field(QStringLiteral("«([^»]*)»"));
+    for (int i = 0; i < paragraphs.size(); ++i) {
+        if (i > 0)
+            cursor.insertBlock();
+        qsizetype at = 0;
+        for (const QRegularExpressionMatch& m : field.globalMatch(paragraphs[i])) {
+            cursor.insertText(paragraphs[i].mid(at, m.capturedStart() - at));
+            rtf::insertMergeField(cursor, m.captured(1));
+            at = m.capturedEnd();
+        }
+        cursor.insertText(paragraphs[i].mid(at));
+    }
+    db::Query* letters = dbform->Dopisi;
+    if (!letters->active())
+        letters->open();
+    letters->append();
+    letters->fieldByName(QStringLiteral("NAZIV")).setValue(name);
+    letters->fieldByName(QStringLiteral("VSEBINA")).setValue(rtf::writeRtf(document));
+    const char* const columns[] = {"ODMIK_LEVO", "ODMIK_ZGORAJ", "ODMIK_DESNO", "ODMIK_SPODAJ"};
+    for (int i = 0; i < 4; ++i)
+        letters->fieldByName(QLatin1String(columns[i])).setValue(margins.value(i));
+    letters->post();
+    return letters->fieldByName(QStringLiteral("ID")).asInteger();
+}
+
 class PrintFixture : public ::testing::Test
 {
 protected:
     PrintFixture() { dbprint = new Tdbprint; }
     ~PrintFixture() override { delete dbprint; }
-
-    // Stores the complete order (CompleteOrder.h) with a payer IBAN and reference, the flags set to 0
-    // as a new order has them, and the given columns changed; with its QR code, as the entry form's
-    // Potrdi stores it. Its ID.
-    static int addOrder(std::initializer_list<OrderChange> changes = {})
-    {
-        db::Query* o = dbform->Obrazci;
-        if (!o->active())
-            o->open();
-        o->append();
-        for (const auto& c : kCompleteOrder)
-            o->fieldByName(QLatin1String(c.column)).setValue(c.value);
-        const OrderChange defaults[] = {{"PLACNIK_IBAN", "SI56 0400 1004 8837 665"},
-                                        {"PLACNIK_REFERENCA_MODEL", "SI00"},
-                                        {"PLACNIK_REFERENCA", "98765"},
-                                        {"POLOG", 0},
-                                        {"DVIG", 0},
-                                        {"NUJNO", 0},
-                                        {"IZJAVA", 0}};
-        for (const auto& c : defaults)
-            o->fieldByName(QLatin1String(c.column)).setValue(c.value);
-        for (const auto& c : changes)
-            o->fieldByName(QLatin1String(c.column)).setValue(c.value);
-        StoreUpnQrCode();
-        o->post();
-        return o->fieldByName(QStringLiteral("ID")).asInteger();
-    }
 
     static QVariant column(int id, const char* name)
     {

@@ -99,7 +99,8 @@ protected:
     // The preview of the prepared sheets, shown and painted.
     void open(int zoom = 100)
     {
-        preview = std::make_unique<Preview>(r->prepared(), report::PreviewOptions{r->title, QString(), zoom});
+        preview =
+            std::make_unique<Preview>(r->prepared(), report::PreviewOptions{r->title, QString(), zoom, {}});
         preview->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(preview.get()));
         waitForPaint();

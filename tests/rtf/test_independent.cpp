@@ -1,13 +1,17 @@
 #include "RtfProbe.h"
+#include "RtfSamples.h"
 
 #include "platform/rtf/Document.h"
+#include "platform/rtf/Picture.h"
 #include "platform/rtf/Reader.h"
 #include "platform/rtf/Writer.h"
 
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextFrame>
 #include <QTextList>
+#include <QTextTable>
 
 using namespace rtf;
 
@@ -96,6 +100,86 @@ TEST(RtfIndependent, ReadsWhatPandocWrites)
     EXPECT_EQ(rtf_test::formatOf(document, QStringLiteral("krepko")).fontWeight(), QFont::Bold);
     EXPECT_TRUE(rtf_test::formatOf(document, QStringLiteral("ležeče")).fontItalic());
     EXPECT_EQ(rtf_test::formatOf(document, QStringLiteral(" in ")).fontWeight(), QFont::Normal);
+}
+
+// A table of Slovenian words, as we write it.
+QByteArray ourTable()
+{
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    cursor.insertText(QStringLiteral("Tabela:"));
+    cursor.insertBlock();
+    QTextTable* table = cursor.insertTable(2, 2);
+    const char* texts[] = {"čaša", "šola", "žaba", "ČŠŽ"};
+    for (int i = 0; i < 4; ++i)
+        table->cellAt(i / 2, i % 2).firstCursorPosition().insertText(QString::fromUtf8(texts[i]));
+    return writeRtf(document);
+}
+
+TEST(RtfIndependent, OurTableIsReadByOthers)
+{
+    REQUIRE_TOOL("pandoc");
+    REQUIRE_TOOL("unrtf");
+    const QString pandoc =
+        QString::fromUtf8(runTool("pandoc", {"-f", "rtf", "-t", "markdown", "--wrap=none"}, ourTable()));
+    // a table of two columns: its cells side by side in one line each
+    const QStringList lines = pandoc.split(u'\n');
+    const auto lineWith = [&](const QString& A, const QString& B) {
+        return std::any_of(lines.begin(), lines.end(), [&](const QString& Line) {
+            return Line.indexOf(A) >= 0 && Line.indexOf(B) > Line.indexOf(A);
+        });
+    };
+    EXPECT_TRUE(lineWith(QStringLiteral("čaša"), QStringLiteral("šola"))) << pandoc.toStdString();
+    EXPECT_TRUE(lineWith(QStringLiteral("žaba"), QStringLiteral("ČŠŽ"))) << pandoc.toStdString();
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.filePath("table.rtf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(ourTable());
+    file.close();
+    QTextDocument decoded;
+    decoded.setHtml(QString::fromUtf8(runTool("unrtf", {"--html", file.fileName()})));
+    for (const char* text : {"Tabela:", "čaša", "šola", "žaba", "ČŠŽ"})
+        EXPECT_TRUE(decoded.toPlainText().contains(QString::fromUtf8(text))) << text;
+}
+
+TEST(RtfIndependent, ReadsTableAndPictureThatPandocWrites)
+{
+    REQUIRE_TOOL("pandoc");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray png = rtf_test::tinyPng(4, 3);
+    QFile picture(dir.filePath("slika.png"));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write(png);
+    picture.close();
+    const QByteArray markdown = "| Ime | Kraj |\n|-----|------|\n| Čebelič | Šoštanj |\n| Žiga | Kranj |\n\n"
+                                "![](" +
+                                picture.fileName().toUtf8() + ")\n";
+    const QByteArray rtf = runTool("pandoc", {"-f", "markdown", "-t", "rtf", "-s"}, markdown);
+    QTextDocument document;
+    readRtf(rtf, document);
+    QTextTable* table = nullptr;
+    for (QTextFrame* frame : document.rootFrame()->childFrames())
+        if (auto* found = qobject_cast<QTextTable*>(frame))
+            table = found;
+    ASSERT_NE(table, nullptr) << rtf.left(2000).toStdString();
+    ASSERT_EQ(table->rows(), 3);
+    ASSERT_EQ(table->columns(), 2);
+    const auto text = [&](int Row, int Column) {
+        QTextCursor cursor = table->cellAt(Row, Column).firstCursorPosition();
+        cursor.setPosition(table->cellAt(Row, Column).lastCursorPosition().position(),
+                           QTextCursor::KeepAnchor);
+        return cursor.selectedText().trimmed().remove(QChar::ParagraphSeparator);
+    };
+    EXPECT_EQ(text(0, 0), QStringLiteral("Ime"));
+    EXPECT_EQ(text(1, 0), QStringLiteral("Čebelič"));
+    EXPECT_EQ(text(1, 1), QStringLiteral("Šoštanj"));
+    EXPECT_EQ(text(2, 1), QStringLiteral("Kranj"));
+    const QTextCharFormat image = rtf_test::formatOf(document, QString(QChar::ObjectReplacementCharacter));
+    EXPECT_EQ(image.property(PictureDataProperty).toByteArray(), png);
+    EXPECT_EQ(image.intProperty(PictureKindProperty), int(PictureKind::Png));
 }
 
 } // namespace

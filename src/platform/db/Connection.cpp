@@ -98,6 +98,7 @@ void Connection::connect()
 
 void Connection::open(bool explicitly)
 {
+    m_failure = EngineFailure();
     try {
         if (m_server.isEmpty())
             checkDatabaseFile(m_database);
@@ -144,7 +145,10 @@ void Connection::attach()
                                                 dpb->getBuffer(&status));
     } catch (const FbException& e) {
         const DatabaseError engineError = engine::toError(e);
-        const OpenFailure failure = classifyOpenFailure(engineFailureOf(e.getStatus()->getErrors()));
+        m_failure = engineFailureOf(e.getStatus()->getErrors());
+        if (!m_server.isEmpty())
+            throw engineError;
+        const OpenFailure failure = classifyOpenFailure(m_failure);
         throw DatabaseError(
             openFailureMessage(failure, m_database, QString::fromUtf8(engineError.what())).toStdString(),
             engineError.sqlCode());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OpenErrors.h"
+
 #include <QObject>
 #include <QString>
 #include <string>
@@ -43,8 +45,11 @@ public:
 
     // Connects. A local file is checked first (one shorter than its pages is refused before the
     // engine can write to it); a failure is a DatabaseError whose text says what happened and what
-    // the user can do, followed by the engine's own words.
+    // the user can do, followed by the engine's own words. Through a server the text is the server's
+    // own: what the user can do depends on what the caller wanted the file for (failure() tells).
     void connect();
+    // What the engine said when the last attempt to connect failed (empty after one that succeeded).
+    const EngineFailure& failure() const { return m_failure; }
     void disconnect();
     bool connected() const { return m_attachment != nullptr; }
 
@@ -85,6 +90,7 @@ private:
     Firebird::IAttachment* m_attachment = nullptr;
     Firebird::ITransaction* m_transaction = nullptr;
     std::string m_reportedFailure; // the text of the last failed connect(), until the next attempt
+    EngineFailure m_failure;
 };
 
 } // namespace db

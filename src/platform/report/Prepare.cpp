@@ -6,6 +6,7 @@
 #include "Report.h"
 #include "TextLayout.h"
 #include "platform/db/DataSet.h"
+#include "platform/rtf/Document.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QRegularExpression>
@@ -14,7 +15,9 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <type_traits>
 #include <variant>
@@ -31,18 +34,69 @@ constexpr int kMaxChildDepth = 32;
     throw std::runtime_error(message.toStdString());
 }
 
-// The rich text of a document with its expressions replaced by the values of the current rows.
+// The rich text of a document with its expressions replaced by the values of the current rows: the
+// expressions written as text in square brackets, and the merge fields, each one object character
+// that carries its expression (the letters' merge fields, platform/rtf/Document.h). A value takes the
+// character format of what it stands for; an expression that names nothing of the report stays as its
+// text. Values are not read again for expressions.
 std::shared_ptr<QTextDocument> mergedDocument(const Report& report, const QTextDocument& source)
 {
     std::shared_ptr<QTextDocument> document(source.clone());
-    static const QRegularExpression expression(QStringLiteral("\\[([^\\[\\]]*)\\]"));
-    QTextCursor found = document->find(expression, 0);
-    while (!found.isNull()) {
-        const QString text = found.selectedText();
-        const std::optional<Reference> ref = parseReference(QStringView(text).mid(1, text.size() - 2));
+
+    struct Replacement
+    {
+        int start = 0;
+        int end = 0;
+        QString text;
+        std::optional<QTextCharFormat> format; // a merge field's format without its object
+    };
+    std::vector<Replacement> replacements;
+    auto value = [&](QStringView expression) -> std::optional<QString> {
+        const std::optional<Reference> ref = parseReference(expression);
         if (ref && resolves(report, *ref))
-            found.insertText(evaluate(report, *ref).plain);
-        found = document->find(expression, found.selectionEnd());
+            return evaluate(report, *ref).plain;
+        return std::nullopt;
+    };
+
+    // expressions in brackets that hold no merge field
+    static const QRegularExpression expression(QStringLiteral("\\[([^\\[\\]\\x{FFFC}]*)\\]"));
+    for (QTextCursor found = document->find(expression, 0); !found.isNull();
+         found = document->find(expression, found.selectionEnd())) {
+        const QString text = found.selectedText();
+        if (std::optional<QString> v = value(QStringView(text).mid(1, text.size() - 2)))
+            replacements.push_back(
+                {found.selectionStart(), found.selectionEnd(), std::move(*v), std::nullopt});
+    }
+    // merge fields; one whose expression names nothing shows its text
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            QTextCharFormat format = fragment.charFormat();
+            if (format.objectType() != rtf::MergeFieldObject)
+                continue;
+            const QString text = format.stringProperty(rtf::MergeFieldTextProperty);
+            const bool bracketed = text.size() >= 2 && text.startsWith(u'[') && text.endsWith(u']');
+            std::optional<QString> v =
+                bracketed ? value(QStringView(text).mid(1, text.size() - 2)) : std::nullopt;
+            format.setObjectType(QTextFormat::NoObject);
+            format.clearProperty(rtf::MergeFieldTextProperty);
+            for (int i = 0; i < fragment.length(); ++i)
+                replacements.push_back(
+                    {fragment.position() + i, fragment.position() + i + 1, v ? *v : text, format});
+        }
+    }
+
+    // from the end, so that the positions before each replacement stay as they were
+    std::sort(replacements.begin(), replacements.end(),
+              [](const Replacement& a, const Replacement& b) { return a.start > b.start; });
+    for (const Replacement& r : replacements) {
+        QTextCursor cursor(document.get());
+        cursor.setPosition(r.start);
+        cursor.setPosition(r.end, QTextCursor::KeepAnchor);
+        if (r.format)
+            cursor.insertText(r.text, *r.format);
+        else
+            cursor.insertText(r.text);
     }
     return document;
 }

@@ -12,6 +12,7 @@
 #include <QTemporaryFile>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -287,7 +288,7 @@ void PreparedReport::print(QPagedPaintDevice& device, int fromPage, int toPage) 
     painter.end();
 }
 
-void PreparedReport::exportPdf(const QString& fileName, const QString& title) const
+void PreparedReport::exportPdf(const QString& fileName, const QString& title, int fromPage, int toPage) const
 {
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -299,12 +300,13 @@ void PreparedReport::exportPdf(const QString& fileName, const QString& title) co
         writer.setResolution(kPdfResolution);
         writer.setCreator(QStringLiteral("Trivelnik"));
         writer.setTitle(title);
-        if (pageCount() == 0) {
+        const int last = toPage < 0 ? pageCount() - 1 : std::min(toPage, pageCount() - 1);
+        if (std::max(fromPage, 0) > last) {
             // a document without pages cannot be written: it gets one empty sheet
             writer.setPageLayout(sheetLayout(QSizeF(210, 297)));
             QPainter painter(&writer);
         } else {
-            print(writer);
+            print(writer, fromPage, last);
         }
     }
     if (file.error() != QFileDevice::NoError)

@@ -96,9 +96,11 @@ public:
     // is no sheet in the range. Throws std::runtime_error when the device cannot be painted on.
     void print(QPagedPaintDevice& device, int fromPage = 0, int toPage = -1) const;
 
-    // Writes every sheet to a PDF file at kPdfResolution, with the fonts it uses embedded. Throws
-    // std::runtime_error with a Slovenian message when the file cannot be written.
-    void exportPdf(const QString& fileName, const QString& title = QString()) const;
+    // Writes sheets from..to (to = -1: the last; every sheet by default) to a PDF file at
+    // kPdfResolution, with the fonts they use embedded; a range without sheets gives one empty A4
+    // page. Throws std::runtime_error with a Slovenian message when the file cannot be written.
+    void exportPdf(const QString& fileName, const QString& title = QString(), int fromPage = 0,
+                   int toPage = -1) const;
 
     // Dots per inch of the PDF: high enough that fonts are set by their design metrics and that
     // positions are written unrounded (a dot is 0.0026 mm).

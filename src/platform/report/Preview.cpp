@@ -10,8 +10,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +26,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QStyle>
 #include <QToolBar>
@@ -78,6 +84,93 @@ bool PrintDialog::execute(QPrinter& printer, int pageCount, QWidget* parent)
                       QAbstractPrintDialog::PrintCollateCopies);
     dialog.setMinMax(1, std::max(1, pageCount));
     return dialog.exec() == QDialog::Accepted;
+}
+
+// --- the sheets to print on the report's printer ---------------------------------------------
+
+PageRangeDialog::PageRangeDialog(const QString& printerName, int pageCount, int currentPage, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_pageCount(std::max(1, pageCount)), m_currentPage(std::clamp(currentPage, 0, m_pageCount - 1))
+{
+    setObjectName(QStringLiteral("dlgPrintRange"));
+    setWindowTitle(QStringLiteral("Tiskanje"));
+    setSizeGripEnabled(false);
+
+    const bool named = !printerName.isEmpty() && printerName != QLatin1String("Default");
+    auto* printer = new QLabel(named ? printerName : QStringLiteral("privzeti tiskalnik"), this);
+    printer->setObjectName(QStringLiteral("lblPrinter"));
+    printer->setTextFormat(Qt::PlainText);
+    QFont bold = printer->font();
+    bold.setBold(true);
+    printer->setFont(bold);
+
+    m_all = new QRadioButton(QStringLiteral("&Vse strani"), this);
+    m_all->setObjectName(QStringLiteral("rbAll"));
+    m_current = new QRadioButton(QStringLiteral("&Trenutna stran (%1)").arg(m_currentPage + 1), this);
+    m_current->setObjectName(QStringLiteral("rbCurrent"));
+    m_range = new QRadioButton(QStringLiteral("&Strani od"), this);
+    m_range->setObjectName(QStringLiteral("rbRange"));
+    m_from = new QSpinBox(this);
+    m_from->setObjectName(QStringLiteral("edtFrom"));
+    m_to = new QSpinBox(this);
+    m_to->setObjectName(QStringLiteral("edtTo"));
+    for (QSpinBox* field : {m_from, m_to})
+        field->setRange(1, m_pageCount);
+    m_to->setValue(m_pageCount);
+    m_all->setChecked(true);
+    // typing a page chooses the range
+    for (QSpinBox* field : {m_from, m_to})
+        connect(field, &QSpinBox::valueChanged, m_range, [this] { m_range->setChecked(true); });
+
+    auto* rangeRow = new QHBoxLayout;
+    rangeRow->addWidget(m_range);
+    rangeRow->addWidget(m_from);
+    rangeRow->addWidget(new QLabel(QStringLiteral("do"), this));
+    rangeRow->addWidget(m_to);
+    rangeRow->addStretch(1);
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* print = buttons->addButton(QStringLiteral("Natisni"), QDialogButtonBox::AcceptRole);
+    print->setObjectName(QStringLiteral("btnPrint"));
+    print->setDefault(true);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Prekliči"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* printerRow = new QHBoxLayout;
+    printerRow->addWidget(new QLabel(QStringLiteral("Tiskalnik:"), this));
+    printerRow->addWidget(printer, 1);
+    layout->addLayout(printerRow);
+    layout->addSpacing(6);
+    layout->addWidget(m_all);
+    layout->addWidget(m_current);
+    layout->addLayout(rangeRow);
+    layout->addSpacing(6);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+PageRange PageRangeDialog::range() const
+{
+    if (m_current->isChecked())
+        return {m_currentPage, m_currentPage};
+    if (m_range->isChecked()) {
+        // a range written backwards prints the same sheets
+        const int a = m_from->value() - 1, b = m_to->value() - 1;
+        return {std::min(a, b), std::max(a, b)};
+    }
+    return {0, m_pageCount - 1};
+}
+
+std::optional<PageRange> PageRangeDialog::ask(const QString& printerName, int pageCount, int currentPage,
+                                              QWidget* parent)
+{
+    PageRangeDialog dialog(printerName, pageCount, currentPage, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.range();
 }
 
 // --- the window ------------------------------------------------------------------------------
@@ -285,6 +378,20 @@ void Preview::print()
     const int n = m_report.pageCount();
     if (n == 0)
         return;
+    if (m_options.printSheets) {
+        const std::optional<PageRange> range =
+            PageRangeDialog::ask(m_options.printerName, n, m_pages->currentPage(), this);
+        if (!range)
+            return;
+        try {
+            const BusyCursor busy;
+            m_options.printSheets(m_report, range->from, range->to);
+            say(QStringLiteral("Strani poslane v tiskanje: %1.").arg(range->to - range->from + 1));
+        } catch (const std::exception& e) {
+            ui::showError(QString::fromStdString(e.what()));
+        }
+        return;
+    }
     QPrinter printer(QPrinter::HighResolution);
     const QString& name = m_options.printerName;
     if (!name.isEmpty() && name != QLatin1String("Default") &&
@@ -445,7 +552,7 @@ void showPreview(const PreparedReport& report, QWidget* parent, const PreviewOpt
 void showPreview(const Report& report, QWidget* parent)
 {
     const std::shared_ptr<const PreparedReport> prepared = report.preparedShared();
-    showPreview(*prepared, parent, PreviewOptions{report.title, report.printerName, report.previewZoom});
+    showPreview(*prepared, parent, PreviewOptions{report.title, report.printerName, report.previewZoom, {}});
 }
 
 } // namespace report

@@ -4,11 +4,13 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QAction;
 class QLabel;
 class QLineEdit;
 class QPrinter;
+class QRadioButton;
 class QSpinBox;
 class QToolBar;
 
@@ -25,6 +27,46 @@ struct PreviewOptions
     QString printerName; // chosen in the print dialog at first; empty, "Default" or a printer that is
                          // not installed: the default printer
     int zoom = 100;      // per cent, at opening
+    // Prints sheets from..to (from 0) to the printer the report names by a way of its own, such as a
+    // job of the print system with options a QPrinter cannot carry (the paper bin); errors are thrown
+    // as exceptions. With it the print button asks only which sheets to print (PageRangeDialog), for
+    // the printer is the report's; without it, the printer dialog chooses and a QPrinter prints.
+    std::function<void(const PreparedReport& report, int from, int to)> printSheets;
+};
+
+// Which sheets to print, from 0, both included.
+struct PageRange
+{
+    int from = 0;
+    int to = 0;
+    bool operator==(const PageRange&) const = default;
+};
+
+// The preview's print dialog when the report names its printer (dlgPrintRange): it shows the printer
+// and asks for the sheets, all of them (rbAll), the one in view (rbCurrent) or a range (rbRange,
+// edtFrom, edtTo, counted from 1), and prints with btnPrint or cancels with btnCancel.
+class PageRangeDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    // printerName: empty or "Default" names the default printer. currentPage from 0.
+    PageRangeDialog(const QString& printerName, int pageCount, int currentPage, QWidget* parent = nullptr);
+
+    // The sheets chosen, from 0.
+    PageRange range() const;
+
+    // Shows the dialog; the sheets chosen, or nothing when cancelled.
+    static std::optional<PageRange> ask(const QString& printerName, int pageCount, int currentPage,
+                                        QWidget* parent);
+
+private:
+    int m_pageCount;
+    int m_currentPage;
+    QRadioButton* m_all;
+    QRadioButton* m_current;
+    QRadioButton* m_range;
+    QSpinBox* m_from;
+    QSpinBox* m_to;
 };
 
 // The print dialog of the preview. Tests answer it without a window: setNextAnswer() makes the next

@@ -5,6 +5,14 @@
 //
 // Units: font sizes are points; paragraph indents and spacing are points as well (RTF's twips
 // divided by 20); the page and its margins stay in twips, as the letters store them.
+//
+// Pictures (Picture.h) and tables are measured in the document's pixels, 96 per inch (twips
+// divided by 15): a picture's width and height; a table's column widths (fixed width
+// constraints), its left margin, and each cell's borders (QTextTableCellFormat's left, top, right
+// and bottom border width, with their style and brush) and left and right padding. Tables
+// collapse their borders (QTextTableFormat::borderCollapse) and carry no border of their own once
+// read: every border is a cell's. A side whose border has no properties has none; a table's own
+// border, as a table inserted in an editor may have, is written as its cells' borders.
 
 #include <QString>
 #include <QTextFormat>

@@ -3,6 +3,8 @@
 #include "platform/rtf/CodePage.h"
 #include "platform/rtf/Document.h"
 #include "platform/rtf/MergeField.h"
+#include "platform/rtf/Picture.h"
+#include "platform/rtf/Table.h"
 
 #include <QColor>
 #include <QHash>
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace rtf {
@@ -38,6 +41,7 @@ enum class Destination
     BookmarkEnd,
     ListTable,
     ListOverrideTable,
+    Picture,
     Skip
 };
 
@@ -68,6 +72,7 @@ struct State
     int SpaceAfter = 0;
     int ListOverride = 0; // \lsN: the paragraph is an item of that list
     int ListLevel = 0;
+    bool InTable = false; // \intbl: the paragraph is in a table's cell
     // Unicode escapes: the characters of fallback after each \uN
     int UnicodeSkip = 1;
     // Fields: the group of a \field remembers where its result starts
@@ -96,6 +101,14 @@ private:
     QTextCharFormat charFormat() const;
     QTextBlockFormat blockFormat() const;
     CodePage codePage() const;
+    void pictureWord(std::string_view Word, long Parameter);
+    void endPicture(bool Place);
+    bool tableWord(std::string_view Word, int Value);
+    void tableCheck();
+    void openTable();
+    void closeTable();
+    void endCell();
+    void endRow();
 
     const QByteArray& In;
     QTextDocument& Doc;
@@ -125,6 +138,25 @@ private:
     long TableListId = 0;
     QHash<int, QPointer<QTextList>> Lists;
     QHash<QString, int> Bookmarks; // where each open bookmark starts
+    // \binN: bytes of the file that follow as they are
+    long BinaryBytes = 0;
+    // The picture being read: its kind (-1 for one we do not read), bytes and sizes
+    int PictureKindRead = -1;
+    QByteArray PictureBytes;
+    int PictureNibble = -1;
+    long PictureWidth = 0, PictureHeight = 0, PictureGoalWidth = 0, PictureGoalHeight = 0;
+    long PictureScaleX = 100, PictureScaleY = 100;
+    int PictureWrapRead = 0;
+    // Tables: the row being defined (\trowd ... \cellx), the cell being defined, and the side
+    // whose border the border words describe; the rows read since the table began
+    TableRowDefinition RowDefinition;
+    TableCellDefinition CellDefinition;
+    TableBorder* BorderTarget = nullptr;
+    bool TableOpen = false;
+    int TableStart = 0;
+    int CellStart = 0;
+    std::vector<TableCellContent> RowCells;
+    std::vector<TableRow> Rows;
 };
 
 void Parser::run()
@@ -168,6 +200,13 @@ void Parser::run()
                 if (p < end && *p == ' ')
                     ++p;
                 controlWord(word, hasParameter, parameter);
+                if (BinaryBytes > 0) {
+                    const long count = std::min<long>(BinaryBytes, end - p);
+                    if (Stack.back().Dest == Destination::Picture)
+                        PictureBytes.append(p, count);
+                    p += count;
+                    BinaryBytes = 0;
+                }
             } else if (*p == '\'') {
                 ++p;
                 int value = 0;
@@ -189,6 +228,10 @@ void Parser::run()
         }
     }
     flush();
+    if (Stack.back().Dest == Destination::Picture)
+        endPicture(false); // a picture cut short is no picture
+    if (TableOpen)
+        closeTable();
     if (Stack.size() > 1) // the file ended inside its group
         applyBlockFormat();
     setPageLayout(Doc, Layout);
@@ -227,6 +270,8 @@ void Parser::closeGroup()
         Fonts[TableFontNumber] = Font{FontName.trimmed(), TableFontCodePage};
         FontName.clear();
     }
+    if (closed.Dest == Destination::Picture && Stack.back().Dest != Destination::Picture)
+        endPicture(Stack.back().Dest == Destination::Text);
     if (closed.FieldGroup)
         endField(closed.FieldStart);
     if (closed.Dest == Destination::BookmarkStart && Stack.back().Dest == Destination::Text)
@@ -273,6 +318,21 @@ CodePage Parser::codePage() const
 
 void Parser::byteText(unsigned char Byte)
 {
+    if (Stack.back().Dest == Destination::Picture) {
+        const int nibble = Byte >= '0' && Byte <= '9'   ? Byte - '0'
+                           : Byte >= 'a' && Byte <= 'f' ? Byte - 'a' + 10
+                           : Byte >= 'A' && Byte <= 'F' ? Byte - 'A' + 10
+                                                        : -1;
+        if (nibble < 0)
+            return;
+        if (PictureNibble < 0) {
+            PictureNibble = nibble;
+        } else {
+            PictureBytes += char(PictureNibble * 16 + nibble);
+            PictureNibble = -1;
+        }
+        return;
+    }
     if (Skip > 0) {
         --Skip;
         return;
@@ -285,6 +345,12 @@ void Parser::text(QChar Character)
     State& state = Stack.back();
     switch (state.Dest) {
     case Destination::Text:
+        // Control characters (\uN can name any) are no text, and the characters that mark
+        // paragraphs, frames and objects in the document belong to the document alone.
+        if ((Character.unicode() < 0x20 && Character != u'\t') || Character == QChar::ParagraphSeparator ||
+            Character == QChar::ObjectReplacementCharacter || Character.unicode() == 0xFDD0 ||
+            Character.unicode() == 0xFDD1)
+            break;
         Pending += Character;
         break;
     case Destination::FontTable:
@@ -308,6 +374,7 @@ void Parser::text(QChar Character)
         break;
     case Destination::ListTable:
     case Destination::ListOverrideTable:
+    case Destination::Picture:
     case Destination::Skip:
         break;
     }
@@ -393,6 +460,7 @@ void Parser::flush()
 {
     if (Pending.isEmpty())
         return;
+    tableCheck();
     applyBlockFormat();
     Cursor.insertText(Pending, charFormat());
     Pending.clear();
@@ -400,6 +468,7 @@ void Parser::flush()
 
 void Parser::endParagraph()
 {
+    tableCheck();
     flush();
     applyBlockFormat();
     Cursor.insertBlock(blockFormat(), charFormat());
@@ -467,9 +536,16 @@ void Parser::controlWord(std::string_view Word, bool HasParameter, long Paramete
         Word == "footer" || Word == "headerl" || Word == "headerr" || Word == "headerf" ||
         Word == "footerl" || Word == "footerr" || Word == "footerf" || Word == "footnote" ||
         Word == "object" || Word == "listtable" || Word == "listoverridetable" || Word == "pntext" ||
-        Word == "listtext" || Word == "shp" || Word == "nonshppict" || Word == "annotation" ||
-        Word == "xmlnstbl" || Word == "rsidtbl" || Word == "generator" || Word == "bkmkstart" ||
-        Word == "bkmkend";
+        Word == "listtext" || Word == "shp" || Word == "shpinst" || Word == "shprslt" || Word == "shppict" ||
+        Word == "nonshppict" || Word == "annotation" || Word == "xmlnstbl" || Word == "rsidtbl" ||
+        Word == "generator" || Word == "bkmkstart" || Word == "bkmkend";
+    if (Word == "trvwrap" && state.Dest == Destination::Picture) {
+        // our own record of how text flows around the picture
+        PictureWrapRead = std::clamp(value, 0, int(PictureWrap::Left));
+        state.Dest = Destination::Skip;
+        SkipNextDestination = false;
+        return;
+    }
     if (SkipNextDestination) {
         SkipNextDestination = false;
         if (Word != "fldinst" && !destinationWord) {
@@ -493,8 +569,21 @@ void Parser::controlWord(std::string_view Word, bool HasParameter, long Paramete
                 state.FieldGroup = true;
                 state.FieldStart = Cursor.position();
             }
-        } else if (Word == "fldrslt") {
-            // the result is text where the field stands
+        } else if (Word == "fldrslt" || Word == "shp" || Word == "shprslt" || Word == "shppict") {
+            // a field's result, a shape's result and a picture's preferred form are text where
+            // they stand
+        } else if (Word == "pict") {
+            if (state.Dest == Destination::Text) {
+                state.Dest = Destination::Picture;
+                PictureKindRead = -1;
+                PictureBytes.clear();
+                PictureNibble = -1;
+                PictureWidth = PictureHeight = PictureGoalWidth = PictureGoalHeight = 0;
+                PictureScaleX = PictureScaleY = 100;
+                PictureWrapRead = 0;
+            } else if (state.Dest != Destination::Picture) {
+                state.Dest = Destination::Skip;
+            }
         } else if (Word == "bkmkstart" || Word == "bkmkend") {
             if (state.Dest == Destination::Text) {
                 state.Dest = Word == "bkmkstart" ? Destination::BookmarkStart : Destination::BookmarkEnd;
@@ -505,6 +594,15 @@ void Parser::controlWord(std::string_view Word, bool HasParameter, long Paramete
         } else {
             state.Dest = Destination::Skip;
         }
+        return;
+    }
+    if (Word == "bin") {
+        // the bytes are taken as they are whatever the destination
+        BinaryBytes = std::max(Parameter, 0L);
+        return;
+    }
+    if (state.Dest == Destination::Picture) {
+        pictureWord(Word, Parameter);
         return;
     }
     if (state.Dest == Destination::Skip || state.Dest == Destination::BookmarkStart ||
@@ -552,8 +650,10 @@ void Parser::controlWord(std::string_view Word, bool HasParameter, long Paramete
         return;
     }
 
-    // Character and paragraph properties change the format of what follows.
+    // Character, paragraph and table properties change the format of what follows.
     flush();
+    if (tableWord(Word, value))
+        return;
     if (Word == "ansicpg") {
         CodePageNumber = value;
     } else if (Word == "deff") {
@@ -615,6 +715,7 @@ void Parser::controlWord(std::string_view Word, bool HasParameter, long Paramete
         state.LeftIndent = state.RightIndent = state.FirstIndent = 0;
         state.SpaceBefore = state.SpaceAfter = 0;
         state.ListOverride = state.ListLevel = 0;
+        state.InTable = false;
     } else if (Word == "ls") {
         state.ListOverride = value;
     } else if (Word == "ilvl") {
@@ -656,6 +757,210 @@ void Parser::controlWord(std::string_view Word, bool HasParameter, long Paramete
         if (value >= 0)
             Layout.MarginBottom = value;
     }
+}
+
+void Parser::pictureWord(std::string_view Word, long Parameter)
+{
+    const long value = std::clamp(Parameter, 0L, 1'000'000L);
+    if (Word == "pngblip")
+        PictureKindRead = int(PictureKind::Png);
+    else if (Word == "jpegblip")
+        PictureKindRead = int(PictureKind::Jpeg);
+    else if (Word == "dibitmap")
+        PictureKindRead = int(PictureKind::Dib);
+    else if (Word == "wmetafile")
+        PictureKindRead = int(PictureKind::Metafile);
+    else if (Word == "emfblip" || Word == "macpict" || Word == "pmmetafile" || Word == "wbitmap")
+        PictureKindRead = -1;
+    else if (Word == "picw")
+        PictureWidth = value;
+    else if (Word == "pich")
+        PictureHeight = value;
+    else if (Word == "picwgoal")
+        PictureGoalWidth = value;
+    else if (Word == "pichgoal")
+        PictureGoalHeight = value;
+    else if (Word == "picscalex")
+        PictureScaleX = std::clamp(value, 1L, 10'000L);
+    else if (Word == "picscaley")
+        PictureScaleY = std::clamp(value, 1L, 10'000L);
+}
+
+void Parser::endPicture(bool Place)
+{
+    const QByteArray bytes = std::exchange(PictureBytes, QByteArray());
+    if (!Place || PictureKindRead < 0 || bytes.isEmpty())
+        return;
+    const auto kind = PictureKind(PictureKindRead);
+    // The shown size: the goal in twips, else the picture's own (pixels of a bitmap, hundredths of
+    // a millimetre of a metafile), else what the picture itself says; then the scaling.
+    const auto shown = [kind](long Goal, long Own) {
+        if (Goal > 0)
+            return Goal / 15.0;
+        if (Own > 0)
+            return kind == PictureKind::Metafile ? Own * 96.0 / 2540.0 : double(Own);
+        return 0.0;
+    };
+    double width = shown(PictureGoalWidth, PictureWidth) * PictureScaleX / 100.0;
+    double height = shown(PictureGoalHeight, PictureHeight) * PictureScaleY / 100.0;
+    if (width > 20'000 || height > 20'000)
+        width = height = 0;
+    tableCheck();
+    applyBlockFormat();
+    insertPicture(Cursor, bytes, kind, width, height, PictureWrap(PictureWrapRead));
+}
+
+bool Parser::tableWord(std::string_view Word, int Value)
+{
+    State& state = Stack.back();
+    const auto border = [this](TableBorder& Border) {
+        Border = TableBorder{};
+        Border.Set = true;
+        Border.Style = QTextFrameFormat::BorderStyle_Solid;
+        BorderTarget = &Border;
+    };
+    if (Word == "intbl") {
+        state.InTable = true;
+    } else if (Word == "itap") {
+        state.InTable = Value > 0;
+    } else if (Word == "cell") {
+        endCell();
+    } else if (Word == "row") {
+        endRow();
+    } else if (Word == "nestcell" || Word == "nestrow") {
+        endParagraph(); // a table within a cell is read as its cells' paragraphs
+    } else if (Word == "trowd") {
+        RowDefinition = TableRowDefinition{};
+        CellDefinition = TableCellDefinition{};
+        BorderTarget = nullptr;
+    } else if (Word == "trgaph") {
+        RowDefinition.Gap = std::clamp(Value, 0, 31'680);
+    } else if (Word == "trleft") {
+        RowDefinition.Left = std::clamp(Value, -31'680, 31'680);
+    } else if (Word == "trql" || Word == "trqr" || Word == "trqc") {
+        RowDefinition.Align = Word == "trqc"   ? Qt::AlignHCenter
+                              : Word == "trqr" ? Qt::AlignRight
+                                               : Qt::AlignLeft;
+    } else if (Word == "cellx") {
+        CellDefinition.Right = std::clamp(Value, -31'680, 31'680);
+        if (RowDefinition.Cells.size() < std::size_t(MaxTableColumns))
+            RowDefinition.Cells.push_back(CellDefinition);
+        CellDefinition = TableCellDefinition{};
+        BorderTarget = nullptr;
+    } else if (Word == "clmgf") {
+        CellDefinition.MergeFirst = true;
+    } else if (Word == "clmrg") {
+        CellDefinition.Merged = true;
+    } else if (Word == "clvmgf") {
+        CellDefinition.VerticalFirst = true;
+    } else if (Word == "clvmrg") {
+        CellDefinition.VerticalMerged = true;
+    } else if (Word == "clvertalt" || Word == "clvertalc" || Word == "clvertalb") {
+        CellDefinition.VerticalAlign = Word == "clvertalc" ? 1 : Word == "clvertalb" ? 2 : 0;
+    } else if (Word == "clcbpat") {
+        if (Value > 0 && Value < Colours.size())
+            CellDefinition.Background = Colours[Value];
+    } else if (Word == "clbrdrl" || Word == "clbrdrt" || Word == "clbrdrr" || Word == "clbrdrb") {
+        border(CellDefinition.Borders[Word == "clbrdrl"   ? SideLeft
+                                      : Word == "clbrdrt" ? SideTop
+                                      : Word == "clbrdrr" ? SideRight
+                                                          : SideBottom]);
+    } else if (Word == "trbrdrl" || Word == "trbrdrt" || Word == "trbrdrr" || Word == "trbrdrb" ||
+               Word == "trbrdrh" || Word == "trbrdrv") {
+        border(RowDefinition.Borders[Word == "trbrdrl"   ? SideLeft
+                                     : Word == "trbrdrt" ? SideTop
+                                     : Word == "trbrdrr" ? SideRight
+                                     : Word == "trbrdrb" ? SideBottom
+                                     : Word == "trbrdrh" ? SideInsideHorizontal
+                                                         : SideInsideVertical]);
+    } else if (Word == "brdrt" || Word == "brdrb" || Word == "brdrl" || Word == "brdrr" || Word == "box" ||
+               Word == "brdrbtw" || Word == "brdrbar") {
+        BorderTarget = nullptr; // a paragraph's border, which we do not keep
+    } else if (Word.size() > 4 && Word.substr(0, 4) == "brdr") {
+        if (BorderTarget == nullptr)
+            return true;
+        if (Word == "brdrw") {
+            BorderTarget->Width = std::clamp(Value, 0, 255);
+        } else if (Word == "brdrcf") {
+            if (Value > 0 && Value < Colours.size())
+                BorderTarget->Colour = Colours[Value];
+        } else if (Word == "brdrnone" || Word == "brdrnil" || Word == "brdrtbl") {
+            BorderTarget->Style = QTextFrameFormat::BorderStyle_None;
+        } else if (Word == "brdrdb") {
+            BorderTarget->Style = QTextFrameFormat::BorderStyle_Double;
+        } else if (Word == "brdrdot") {
+            BorderTarget->Style = QTextFrameFormat::BorderStyle_Dotted;
+        } else if (Word == "brdrdash" || Word == "brdrdashsm") {
+            BorderTarget->Style = QTextFrameFormat::BorderStyle_Dashed;
+        } else if (Word != "brdrsp") {
+            BorderTarget->Style = QTextFrameFormat::BorderStyle_Solid; // \brdrs, \brdrth and the rest
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Opens a table when a cell's text comes, and builds it when text outside the table comes.
+void Parser::tableCheck()
+{
+    const bool inTable = Stack.back().InTable && Stack.back().Dest == Destination::Text;
+    if (inTable && !TableOpen)
+        openTable();
+    else if (!inTable && TableOpen)
+        closeTable();
+}
+
+void Parser::openTable()
+{
+    if (Cursor.block().length() > 1)
+        Cursor.insertBlock(); // the table starts with a paragraph of its own
+    TableOpen = true;
+    TableStart = CellStart = Cursor.position();
+    RowCells.clear();
+    Rows.clear();
+}
+
+void Parser::endCell()
+{
+    if (!TableOpen) {
+        Stack.back().InTable = true; // a cell's end is in a table whether or not it says so
+        tableCheck();
+    }
+    if (!TableOpen)
+        return;
+    flush();
+    applyBlockFormat();
+    if (RowCells.size() >= std::size_t(MaxTableColumns)) {
+        Cursor.insertBlock(blockFormat(), charFormat()); // more cells than a row holds: paragraphs
+        return;
+    }
+    RowCells.push_back(TableCellContent{CellStart, Cursor.position()});
+    Cursor.insertBlock(blockFormat(), charFormat());
+    CellStart = Cursor.position();
+}
+
+void Parser::endRow()
+{
+    flush();
+    if (!TableOpen || RowCells.empty())
+        return;
+    Rows.push_back(TableRow{RowDefinition, std::exchange(RowCells, {})});
+    if (Rows.size() * MaxTableColumns > std::size_t(MaxTableCells) * 4)
+        closeTable(); // a very long table is read as tables one after another
+}
+
+void Parser::closeTable()
+{
+    TableOpen = false;
+    if (!RowCells.empty())
+        Rows.push_back(TableRow{RowDefinition, std::exchange(RowCells, {})});
+    if (Rows.empty())
+        return;
+    // the cells' text and the paragraph break after the last cell give way to the table
+    const int end = Rows.back().Cells.back().End + 1;
+    buildTable(Doc, TableStart, end, Rows);
+    Rows.clear();
 }
 
 } // namespace

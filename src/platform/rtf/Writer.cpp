@@ -2,13 +2,18 @@
 
 #include "platform/rtf/CodePage.h"
 #include "platform/rtf/Document.h"
+#include "platform/rtf/Picture.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QList>
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextList>
+#include <QTextTable>
+#include <QVariant>
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +40,11 @@ private:
     qreal sizeOf(const QTextCharFormat& Format) const;
     int fontIndex(const QString& Family);
     int colourIndex(const QTextCharFormat& Format);
-    void paragraph(const QTextBlock& Block);
+    int colourIndex(const QColor& Colour);
+    void paragraph(const QTextBlock& Block, bool InTable = false);
+    void frame(QTextFrame::iterator Begin, QTextFrame::iterator End, bool InTable);
+    void table(const QTextTable& Table);
+    void picture(const QTextImageFormat& Format);
     void runFormat(const QTextCharFormat& Format);
     void text(const QString& Text);
     void mergeField(const QTextCharFormat& Format);
@@ -97,7 +106,11 @@ int Writer::colourIndex(const QTextCharFormat& Format)
 {
     if (Format.foreground().style() == Qt::NoBrush)
         return 0;
-    const QColor colour = Format.foreground().color();
+    return colourIndex(Format.foreground().color());
+}
+
+int Writer::colourIndex(const QColor& colour)
+{
     for (int i = 0; i < Colours.size(); ++i)
         if (Colours[i].rgb() == colour.rgb())
             return i + 1;
@@ -165,10 +178,12 @@ void Writer::mergeField(const QTextCharFormat& Format)
     Body += "}{\\*\\bkmkend " + name + "}";
 }
 
-void Writer::paragraph(const QTextBlock& Block)
+void Writer::paragraph(const QTextBlock& Block, bool InTable)
 {
     const QTextBlockFormat format = Block.blockFormat();
     Body += "\\pard";
+    if (InTable)
+        Body += "\\intbl";
     const Qt::Alignment align = format.alignment() & Qt::AlignHorizontal_Mask;
     if (align & Qt::AlignRight)
         Body += "\\qr";
@@ -210,6 +225,11 @@ void Writer::paragraph(const QTextBlock& Block)
                 mergeField(charFormat);
             continue;
         }
+        if (charFormat.isImageFormat()) {
+            for (int i = 0; i < fragment.length(); ++i)
+                picture(charFormat.toImageFormat());
+            continue;
+        }
         Body += '{';
         runFormat(charFormat);
         text(fragment.text());
@@ -217,14 +237,222 @@ void Writer::paragraph(const QTextBlock& Block)
     }
 }
 
+// The blocks and tables of a frame (or of a table's cell) from Begin to End: each paragraph ends
+// with \par but the last; a table follows the paragraph before it and ends with its last \row.
+// A table nested in a cell is written as its cells' paragraphs.
+void Writer::frame(QTextFrame::iterator Begin, QTextFrame::iterator End, bool InTable)
+{
+    bool paragraphOpen = false;
+    bool first = true;
+    for (auto it = Begin; it != End; ++it) {
+        if (QTextFrame* child = it.currentFrame()) {
+            const auto* nested = qobject_cast<QTextTable*>(child);
+            if (nested != nullptr && !InTable) {
+                if (paragraphOpen)
+                    Body += "\\par\n";
+                table(*nested);
+                paragraphOpen = false;
+            } else {
+                if (paragraphOpen)
+                    Body += "\\par\n";
+                frame(child->begin(), child->end(), InTable);
+                paragraphOpen = true;
+            }
+        } else {
+            const QTextBlock block = it.currentBlock();
+            if (paragraphOpen)
+                Body += "\\par\n";
+            // an empty first paragraph before a table is the one every table has before it
+            auto next = it;
+            ++next;
+            if (first && block.length() <= 1 && next != End && next.currentFrame() != nullptr && !InTable &&
+                qobject_cast<QTextTable*>(next.currentFrame()) != nullptr) {
+                first = false;
+                continue;
+            }
+            paragraph(block, InTable);
+            paragraphOpen = true;
+        }
+        first = false;
+    }
+}
+
+void Writer::table(const QTextTable& Table)
+{
+    const QTextTableFormat format = Table.format();
+    const PageLayout layout = pageLayout(Doc);
+    const int textWidth = std::max(layout.PaperWidth - layout.MarginLeft - layout.MarginRight, 1440);
+    // the columns' widths in twips: fixed ones as they are, percentages of the text's width, the
+    // rest sharing what is left
+    const int columns = Table.columns();
+    const QList<QTextLength> constraints = format.columnWidthConstraints();
+    std::vector<int> widths(columns, 0);
+    int fixed = 0;
+    int open = 0;
+    for (int c = 0; c < columns; ++c) {
+        const QTextLength length = c < constraints.size() ? constraints[c] : QTextLength();
+        if (length.type() == QTextLength::FixedLength)
+            widths[c] = static_cast<int>(std::lround(length.rawValue() * 15));
+        else if (length.type() == QTextLength::PercentageLength)
+            widths[c] = static_cast<int>(std::lround(textWidth * length.rawValue() / 100));
+        if (widths[c] > 0)
+            fixed += widths[c];
+        else
+            ++open;
+    }
+    for (int& width : widths)
+        if (width <= 0)
+            width = std::max((textWidth - fixed) / std::max(open, 1), 360);
+    const int left = static_cast<int>(std::lround(format.leftMargin() * 15));
+    const auto border = [this](const char* Side, qreal Width, QTextFrameFormat::BorderStyle Style,
+                               const QBrush& Brush) {
+        Body += Side;
+        switch (Style) {
+        case QTextFrameFormat::BorderStyle_None:
+            Body += "\\brdrnone";
+            return;
+        case QTextFrameFormat::BorderStyle_Double:
+            Body += "\\brdrdb";
+            break;
+        case QTextFrameFormat::BorderStyle_Dotted:
+            Body += "\\brdrdot";
+            break;
+        case QTextFrameFormat::BorderStyle_Dashed:
+            Body += "\\brdrdash";
+            break;
+        default:
+            Body += "\\brdrs";
+            break;
+        }
+        Body += "\\brdrw" + QByteArray::number(std::clamp<long>(std::lround(Width * 15), 1, 255));
+        if (Brush.style() != Qt::NoBrush)
+            Body += "\\brdrcf" + QByteArray::number(colourIndex(Brush.color()));
+    };
+    for (int r = 0; r < Table.rows(); ++r) {
+        const QTextTableCellFormat firstCell = Table.cellAt(r, 0).format().toTableCellFormat();
+        const qreal padding = firstCell.hasProperty(QTextFormat::TableCellLeftPadding)
+                                  ? firstCell.leftPadding()
+                                  : format.cellPadding();
+        Body += "\\trowd\\trgaph" + QByteArray::number(std::lround(padding * 15)) + "\\trleft" +
+                QByteArray::number(left);
+        const Qt::Alignment align = format.alignment() & Qt::AlignHorizontal_Mask;
+        if (align & Qt::AlignHCenter)
+            Body += "\\trqc";
+        else if (align & Qt::AlignRight)
+            Body += "\\trqr";
+        int right = left;
+        for (int c = 0; c < columns; ++c) {
+            const QTextTableCell cell = Table.cellAt(r, c);
+            const QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
+            Body += '\n';
+            if (cell.rowSpan() > 1)
+                Body += cell.row() == r ? "\\clvmgf" : "\\clvmrg";
+            if (cell.columnSpan() > 1)
+                Body += cell.column() == c ? "\\clmgf" : "\\clmrg";
+            if (cellFormat.verticalAlignment() == QTextCharFormat::AlignMiddle)
+                Body += "\\clvertalc";
+            else if (cellFormat.verticalAlignment() == QTextCharFormat::AlignBottom)
+                Body += "\\clvertalb";
+            // a side without a border of its own has the table's border, when it has one
+            const bool tableBorder =
+                format.border() > 0 && format.borderStyle() != QTextFrameFormat::BorderStyle_None;
+            const auto side = [&](const char* Word, QTextFormat::Property Width, QTextFormat::Property Style,
+                                  QTextFormat::Property Brush) {
+                if (cellFormat.hasProperty(Width) || cellFormat.hasProperty(Style))
+                    border(Word, cellFormat.doubleProperty(Width),
+                           cellFormat.hasProperty(Style)
+                               ? QTextFrameFormat::BorderStyle(cellFormat.intProperty(Style))
+                               : QTextFrameFormat::BorderStyle_Solid,
+                           cellFormat.brushProperty(Brush));
+                else if (tableBorder)
+                    border(Word, format.border(), format.borderStyle(), format.borderBrush());
+            };
+            side("\\clbrdrt", QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle,
+                 QTextFormat::TableCellTopBorderBrush);
+            side("\\clbrdrl", QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle,
+                 QTextFormat::TableCellLeftBorderBrush);
+            side("\\clbrdrb", QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle,
+                 QTextFormat::TableCellBottomBorderBrush);
+            side("\\clbrdrr", QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle,
+                 QTextFormat::TableCellRightBorderBrush);
+            if (cellFormat.background().style() != Qt::NoBrush)
+                Body += "\\clcbpat" + QByteArray::number(colourIndex(cellFormat.background().color()));
+            right += widths[c];
+            Body += "\\cellx" + QByteArray::number(right);
+        }
+        Body += '\n';
+        for (int c = 0; c < columns; ++c) {
+            const QTextTableCell cell = Table.cellAt(r, c);
+            if (cell.row() == r && cell.column() == c)
+                frame(cell.begin(), cell.end(), true);
+            else
+                Body += "\\pard\\intbl ";
+            Body += "\\cell\n";
+        }
+        Body += "\\row\n";
+    }
+}
+
+// A picture in the form it was read or inserted in (one Qt draws, but for which we have no bytes,
+// as PNG), at its natural size (\picw, \pich) and the size it is shown at (\picwgoal, \pichgoal).
+void Writer::picture(const QTextImageFormat& Format)
+{
+    QByteArray bytes = Format.property(PictureDataProperty).toByteArray();
+    auto kind = PictureKind(Format.intProperty(PictureKindProperty));
+    QImage image = Doc.resource(QTextDocument::ImageResource, QUrl(Format.name())).value<QImage>();
+    if (bytes.isEmpty() || kind < PictureKind::Png || kind > PictureKind::Metafile) {
+        if (image.isNull())
+            return;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        kind = PictureKind::Png;
+    }
+    if (image.isNull()) {
+        if (const auto decoded = decodePicture(bytes, kind))
+            image = *decoded;
+    }
+    if (image.isNull())
+        return;
+    const double width = Format.width() > 0 ? Format.width() : image.width();
+    const double height = Format.height() > 0 ? Format.height() : image.height();
+    Body += "{\\*\\shppict{\\pict";
+    if (const int wrap = Format.intProperty(PictureWrapProperty); wrap > 0)
+        Body += "{\\*\\trvwrap" + QByteArray::number(wrap) + "}";
+    switch (kind) {
+    case PictureKind::Png:
+        Body += "\\pngblip";
+        break;
+    case PictureKind::Jpeg:
+        Body += "\\jpegblip";
+        break;
+    case PictureKind::Dib:
+        Body += "\\dibitmap0";
+        break;
+    case PictureKind::Metafile:
+        Body += "\\wmetafile8";
+        break;
+    }
+    // a metafile's own size is in hundredths of a millimetre, a bitmap's in pixels
+    const bool metafile = kind == PictureKind::Metafile;
+    Body +=
+        "\\picw" + QByteArray::number(metafile ? std::lround(image.width() * 2540.0 / 96) : image.width());
+    Body +=
+        "\\pich" + QByteArray::number(metafile ? std::lround(image.height() * 2540.0 / 96) : image.height());
+    Body += "\\picwgoal" + QByteArray::number(std::lround(width * 15));
+    Body += "\\pichgoal" + QByteArray::number(std::lround(height * 15));
+    const QByteArray hex = bytes.toHex();
+    for (qsizetype at = 0; at < hex.size(); at += 128) {
+        Body += '\n';
+        Body += hex.mid(at, 128);
+    }
+    Body += "}}";
+}
+
 QByteArray Writer::run()
 {
     fontIndex(familyOf(QTextCharFormat()));
-    for (QTextBlock block = Doc.begin(); block.isValid(); block = block.next()) {
-        if (block != Doc.begin())
-            Body += "\\par\n";
-        paragraph(block);
-    }
+    frame(Doc.rootFrame()->begin(), Doc.rootFrame()->end(), false);
 
     QByteArray out = "{\\rtf1\\ansi\\ansicpg1250\\deff0\\uc1\n{\\fonttbl";
     for (int i = 0; i < Fonts.size(); ++i) {

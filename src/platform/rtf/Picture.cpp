@@ -1,0 +1,193 @@
+#include "platform/rtf/Picture.h"
+
+#include "platform/rtf/Metafile.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextImageFormat>
+#include <QUrl>
+
+#include <cstdint>
+
+namespace rtf {
+
+namespace {
+
+// Pictures larger than this many pixels are not decoded: no letter needs them, and a damaged
+// header must not make us allocate gigabytes.
+constexpr qint64 MaxPixels = 40'000'000;
+
+std::uint32_t le32(const QByteArray& Bytes, qsizetype At)
+{
+    if (At < 0 || At + 4 > Bytes.size())
+        return 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(Bytes.constData() + At);
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24);
+}
+
+std::uint16_t le16(const QByteArray& Bytes, qsizetype At)
+{
+    if (At < 0 || At + 2 > Bytes.size())
+        return 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(Bytes.constData() + At);
+    return std::uint16_t(p[0] | (p[1] << 8));
+}
+
+void appendLe32(QByteArray& Bytes, std::uint32_t Value)
+{
+    for (int i = 0; i < 4; ++i)
+        Bytes += char((Value >> (8 * i)) & 0xFF);
+}
+
+// A device-independent bitmap as a BMP file: the 14-byte file header in front, whose last field
+// is where the pixels start (after the info header, the colour masks and the palette).
+std::optional<QByteArray> bmpFileOfDib(const QByteArray& Dib)
+{
+    const std::uint32_t headerSize = le32(Dib, 0);
+    if (headerSize != 12 && headerSize < 40)
+        return std::nullopt;
+    if (headerSize > std::uint32_t(Dib.size()))
+        return std::nullopt;
+    qint64 palette = 0;
+    if (headerSize == 12) {
+        const int bits = le16(Dib, 10);
+        if (bits <= 8)
+            palette = qint64(3) << bits;
+    } else {
+        const std::int32_t width = std::int32_t(le32(Dib, 4));
+        const std::int32_t height = std::int32_t(le32(Dib, 8));
+        const qint64 pixels =
+            qint64(width < 0 ? -qint64(width) : width) * qint64(height < 0 ? -qint64(height) : height);
+        if (width == 0 || height == 0 || pixels > MaxPixels)
+            return std::nullopt;
+        const int bits = le16(Dib, 14);
+        const std::uint32_t compression = le32(Dib, 16);
+        const std::uint32_t used = le32(Dib, 32);
+        if (used > 256)
+            return std::nullopt;
+        if (used != 0)
+            palette = qint64(used) * 4;
+        else if (bits <= 8)
+            palette = qint64(4) << bits;
+        if (headerSize == 40 && (compression == 3 || compression == 6))
+            palette += compression == 3 ? 12 : 16; // the colour masks follow a short header
+    }
+    const qint64 offset = 14 + qint64(headerSize) + palette;
+    if (offset > 14 + Dib.size())
+        return std::nullopt;
+    QByteArray file("BM");
+    appendLe32(file, std::uint32_t(14 + Dib.size()));
+    appendLe32(file, 0);
+    appendLe32(file, std::uint32_t(offset));
+    file += Dib;
+    return file;
+}
+
+QString resourceName(const QByteArray& Bytes, PictureKind Kind)
+{
+    const QByteArray hash = QCryptographicHash::hash(Bytes, QCryptographicHash::Sha1).toHex();
+    return QStringLiteral("picture-%1-%2").arg(int(Kind)).arg(QString::fromLatin1(hash));
+}
+
+} // namespace
+
+std::optional<QImage> decodePicture(const QByteArray& Bytes, PictureKind Kind)
+{
+    QImage image;
+    switch (Kind) {
+    case PictureKind::Png:
+        image = QImage::fromData(Bytes, "PNG");
+        break;
+    case PictureKind::Jpeg:
+        image = QImage::fromData(Bytes, "JPEG");
+        break;
+    case PictureKind::Dib:
+        if (const auto file = bmpFileOfDib(Bytes))
+            image = QImage::fromData(*file, "BMP");
+        break;
+    case PictureKind::Metafile:
+        if (auto drawn = renderMetafile(Bytes))
+            image = std::move(*drawn);
+        break;
+    }
+    if (image.isNull() || qint64(image.width()) * image.height() > MaxPixels)
+        return std::nullopt;
+    return image;
+}
+
+bool insertPicture(QTextCursor& Cursor, const QByteArray& Bytes, PictureKind Kind, double Width,
+                   double Height, PictureWrap Wrap)
+{
+    QTextDocument* document = Cursor.document();
+    if (document == nullptr)
+        return false;
+    const std::optional<QImage> image = decodePicture(Bytes, Kind);
+    if (!image)
+        return false;
+    double width = Width;
+    double height = Height;
+    if (width <= 0 || height <= 0) {
+        width = image->width();
+        height = image->height();
+    }
+    const QString name = resourceName(Bytes, Kind);
+    document->addResource(QTextDocument::ImageResource, QUrl(name), *image);
+    QTextImageFormat format;
+    format.setName(name);
+    format.setWidth(width);
+    format.setHeight(height);
+    format.setProperty(PictureDataProperty, Bytes);
+    format.setProperty(PictureKindProperty, int(Kind));
+    format.setProperty(PictureWrapProperty, int(Wrap));
+    Cursor.insertImage(format);
+    return true;
+}
+
+bool insertPictureFile(QTextCursor& Cursor, const QString& Path, QString* Error)
+{
+    const QString fileName = QFileInfo(Path).fileName();
+    const auto fail = [&](const QString& Reason) {
+        if (Error != nullptr)
+            *Error = Reason;
+        return false;
+    };
+    QFile file(Path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("Slike \"%1\" ni mogoče prebrati.").arg(fileName));
+    // No picture of a letter is near this size; a larger file is not read into memory.
+    if (file.size() > 64 * 1024 * 1024)
+        return fail(QStringLiteral("Slika \"%1\" je prevelika.").arg(fileName));
+    QByteArray bytes = file.readAll();
+    const QString suffix = QFileInfo(Path).suffix().toLower();
+    PictureKind kind;
+    double width = 0;
+    double height = 0;
+    if (suffix == u"bmp") {
+        if (bytes.size() < 14 || !bytes.startsWith("BM"))
+            return fail(QStringLiteral("Datoteka \"%1\" ni slika BMP.").arg(fileName));
+        bytes.remove(0, 14);
+        kind = PictureKind::Dib;
+    } else if (suffix == u"wmf") {
+        const PlaceableHeader header = stripPlaceableHeader(bytes);
+        kind = PictureKind::Metafile;
+        if (header.Present && header.Size.isValid()) {
+            width = header.Size.width();
+            height = header.Size.height();
+        }
+    } else if (suffix == u"png") {
+        kind = PictureKind::Png;
+    } else if (suffix == u"jpg" || suffix == u"jpeg") {
+        kind = PictureKind::Jpeg;
+    } else {
+        return fail(QStringLiteral("Vrsta slike \"%1\" ni podprta (BMP, WMF, PNG ali JPEG).").arg(fileName));
+    }
+    if (!insertPicture(Cursor, bytes, kind, width, height))
+        return fail(QStringLiteral("Slike \"%1\" ni mogoče prebrati.").arg(fileName));
+    return true;
+}
+
+} // namespace rtf

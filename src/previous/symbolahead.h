@@ -1,0 +1,63 @@
+#pragma once
+
+#include "common/upnqr.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace previous {
+
+// Renders the UPN QR symbols of a run of orders on worker threads, ahead of the loop that stores
+// them, in the order of the orders and at most a window of orders ahead of the one taken last.
+// Orders given without a payload (incomplete ones) cost nothing. A symbol that could not be made
+// (a character outside the symbol's set) is simply missing: the loop then runs the normal store,
+// which reports it.
+class SymbolsAhead
+{
+public:
+    // An order's payload fields, or none when it gets no QR code.
+    struct Entry
+    {
+        bool wanted = false;
+        UpnQrOrder order;
+    };
+
+    explicit SymbolsAhead(std::vector<Entry> entries, unsigned threads = 0);
+    ~SymbolsAhead();
+    SymbolsAhead(const SymbolsAhead&) = delete;
+    SymbolsAhead& operator=(const SymbolsAhead&) = delete;
+
+    // Waits for the symbol of order i (taken in increasing order) and hands it over: true with the
+    // payload and the symbol when it was made.
+    bool take(size_t i, QString& payload, QByteArray& symbol);
+
+private:
+    struct Result
+    {
+        bool done = false;
+        bool ok = false;
+        QString payload;
+        QByteArray symbol;
+    };
+
+    void work();
+
+    std::vector<Entry> m_entries;
+    std::vector<Result> m_results;
+    size_t m_nextToRender = 0; // guarded by m_mutex
+    size_t m_taken = 0;        // the loop's position, guarded by m_mutex
+    bool m_stop = false;
+    std::mutex m_mutex;
+    std::condition_variable m_rendered;
+    std::condition_variable m_roomAhead;
+    std::vector<std::thread> m_threads;
+};
+
+} // namespace previous

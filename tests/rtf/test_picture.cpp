@@ -1,0 +1,283 @@
+#include "RtfSamples.h"
+
+#include "platform/rtf/Metafile.h"
+#include "platform/rtf/Picture.h"
+#include "platform/rtf/Reader.h"
+#include "platform/rtf/Writer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextImageFormat>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace rtf;
+using namespace rtf_test;
+
+namespace {
+
+// The pictures of a document in order.
+std::vector<QTextImageFormat> picturesOf(const QTextDocument& Document)
+{
+    std::vector<QTextImageFormat> pictures;
+    for (QTextBlock block = Document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                for (int i = 0; i < it.fragment().length(); ++i)
+                    pictures.push_back(it.fragment().charFormat().toImageFormat());
+    return pictures;
+}
+
+QByteArray hex(const QByteArray& Bytes)
+{
+    return Bytes.toHex();
+}
+
+TEST(RtfPicture, DecodesEachKindAndRefusesDamagedOnes)
+{
+    const QByteArray png = tinyPng();
+    const QByteArray wmf = wmfRectangle();
+    QByteArray oversized = tinyDib();
+    oversized[4] = char(0xFF); // width 0x7FFF00FF-ish: far more pixels than the data holds
+    oversized[7] = char(0x7F);
+    QByteArray hugeRecord = wmf; // the header claims a record of two gigabytes
+    hugeRecord[12] = hugeRecord[13] = hugeRecord[14] = char(0xFF);
+    hugeRecord[15] = char(0x3F);
+    QByteArray recordPastEnd = wmf;
+    recordPastEnd[18] = char(0x40); // the first record claims more words than there are
+    const struct
+    {
+        const char* Name;
+        QByteArray Bytes;
+        PictureKind Kind;
+        QSize Size; // invalid: no picture
+    } cases[] = {
+        {"png", png, PictureKind::Png, QSize(3, 2)},
+        {"dib", tinyDib(), PictureKind::Dib, QSize(2, 2)},
+        {"metafile", wmf, PictureKind::Metafile,
+         decodePicture(wmf, PictureKind::Metafile).value_or(QImage()).size()},
+        {"truncated png", png.left(png.size() / 2), PictureKind::Png, QSize()},
+        {"png read as jpeg", png, PictureKind::Jpeg, QSize()},
+        {"dib with a huge width", oversized, PictureKind::Dib, QSize()},
+        {"dib of a header only", tinyDib().left(40), PictureKind::Dib, QSize()},
+        {"empty", QByteArray(), PictureKind::Dib, QSize()},
+        {"metafile without end", wmfRectangle(Qt::blue, false), PictureKind::Metafile, QSize()},
+        {"metafile record past its end", recordPastEnd, PictureKind::Metafile, QSize()},
+        {"metafile claiming a huge record", hugeRecord, PictureKind::Metafile, QSize()},
+        {"metafile cut short", wmf.left(40), PictureKind::Metafile, QSize()},
+        {"garbage as metafile", QByteArray(64, '\x01'), PictureKind::Metafile, QSize()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto image = decodePicture(c.Bytes, c.Kind);
+        if (!c.Size.isValid()) {
+            EXPECT_FALSE(image.has_value());
+            continue;
+        }
+        ASSERT_TRUE(image.has_value());
+        EXPECT_EQ(image->size(), c.Size);
+    }
+    // the bitmap's rows are bottom-up and its bytes blue-green-red
+    const QImage dib = *decodePicture(tinyDib(), PictureKind::Dib);
+    EXPECT_EQ(QColor(dib.pixel(0, 1)), QColor(Qt::blue));
+    EXPECT_EQ(QColor(dib.pixel(0, 0)), QColor(Qt::red));
+}
+
+TEST(RtfPicture, MetafileRectangleIsDrawn)
+{
+    const auto image = decodePicture(wmfRectangle(QColor(255, 0, 0)), PictureKind::Metafile);
+    ASSERT_TRUE(image.has_value());
+    const QColor centre = image->pixelColor(image->width() / 2, image->height() / 2);
+    EXPECT_EQ(centre.rgb(), QColor(255, 0, 0).rgb());
+    EXPECT_EQ(centre.alpha(), 255);
+    EXPECT_EQ(image->pixelColor(2, 2).alpha(), 0); // outside the rectangle nothing is drawn
+}
+
+TEST(RtfPicture, ReadsPicturesOfRtf)
+{
+    const QByteArray png = tinyPng();
+    const QByteArray dib = tinyDib();
+    const QByteArray wmf = wmfRectangle();
+    const struct
+    {
+        const char* Name;
+        QByteArray Rtf;
+        QByteArray Bytes; // empty: no picture
+        PictureKind Kind;
+        QSizeF Size;
+    } cases[] = {
+        {"png with goal size", "{\\pict\\pngblip\\picw3\\pich2\\picwgoal450\\pichgoal300\n" + hex(png) + "}",
+         png, PictureKind::Png, QSizeF(30, 20)},
+        {"png scaled",
+         "{\\pict\\pngblip\\picw3\\pich2\\picwgoal450\\pichgoal300\\picscalex200\\picscaley50 " + hex(png) +
+             "}",
+         png, PictureKind::Png, QSizeF(60, 10)},
+        {"png without sizes", "{\\pict\\pngblip " + hex(png) + "}", png, PictureKind::Png, QSizeF(3, 2)},
+        {"png as binary",
+         "{\\pict\\pngblip\\picwgoal150\\pichgoal150\\bin" + QByteArray::number(png.size()) + " " + png + "}",
+         png, PictureKind::Png, QSizeF(10, 10)},
+        {"dib", "{\\pict\\dibitmap0\\picw2\\pich2 " + hex(dib) + "}", dib, PictureKind::Dib, QSizeF(2, 2)},
+        {"metafile of any mapping mode", "{\\pict\\wmetafile1\\picw2540\\pich1270 " + hex(wmf) + "}", wmf,
+         PictureKind::Metafile, QSizeF(96, 48)},
+        {"preferred form over its fallback",
+         "{\\*\\shppict{\\pict\\pngblip " + hex(png) + "}}{\\nonshppict{\\pict\\dibitmap0 " + hex(dib) + "}}",
+         png, PictureKind::Png, QSizeF(3, 2)},
+        {"shape's result",
+         "{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv {\\pict\\dibitmap0 " + hex(dib) +
+             "}}}}{\\shprslt{\\pict\\pngblip " + hex(png) + "}}}",
+         png, PictureKind::Png, QSizeF(3, 2)},
+        {"enhanced metafile skipped", "{\\pict\\emfblip " + hex(png) + "}", {}, PictureKind::Png, {}},
+        {"truncated png", "{\\pict\\pngblip " + hex(png.left(20)) + "}", {}, PictureKind::Png, {}},
+        {"bad metafile",
+         "{\\pict\\wmetafile8 " + hex(wmfRectangle(Qt::blue, false)) + "}",
+         {},
+         PictureKind::Png,
+         {}},
+        {"binary count past the end",
+         "{\\pict\\pngblip\\bin99999999999 " + png.left(10),
+         {},
+         PictureKind::Png,
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTextDocument document;
+        readRtf("{\\rtf1\\ansi pred " + c.Rtf + " po}", document);
+        const auto pictures = picturesOf(document);
+        if (c.Bytes.isEmpty()) {
+            EXPECT_TRUE(pictures.empty());
+            if (c.Rtf.contains("\\bin"))
+                EXPECT_TRUE(document.toPlainText().startsWith(QStringLiteral("pred")));
+            else
+                EXPECT_EQ(document.toPlainText(), QStringLiteral("pred  po"));
+            continue;
+        }
+        ASSERT_EQ(pictures.size(), 1u);
+        const QTextImageFormat& picture = pictures.front();
+        EXPECT_EQ(picture.property(PictureDataProperty).toByteArray(), c.Bytes);
+        EXPECT_EQ(PictureKind(picture.intProperty(PictureKindProperty)), c.Kind);
+        EXPECT_DOUBLE_EQ(picture.width(), c.Size.width());
+        EXPECT_DOUBLE_EQ(picture.height(), c.Size.height());
+        EXPECT_FALSE(document.resource(QTextDocument::ImageResource, QUrl(picture.name())).isNull());
+        EXPECT_EQ(document.toPlainText(),
+                  QStringLiteral("pred ") + QChar::ObjectReplacementCharacter + QStringLiteral(" po"));
+    }
+}
+
+TEST(RtfPicture, RoundTripKeepsBytesSizesAndWrap)
+{
+    const struct
+    {
+        QByteArray Bytes;
+        PictureKind Kind;
+        double Width, Height;
+        PictureWrap Wrap;
+    } pictures[] = {
+        {tinyPng(40, 30), PictureKind::Png, 80, 60, PictureWrap::InLine},
+        {tinyDib(), PictureKind::Dib, 20, 20, PictureWrap::Both},
+        {wmfRectangle(), PictureKind::Metafile, 50, 50, PictureWrap::Left},
+        {tinyPng(5, 5, Qt::blue), PictureKind::Png, 0, 0, PictureWrap::None},
+    };
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    cursor.insertText(QStringLiteral("Slike: "));
+    for (const auto& p : pictures)
+        ASSERT_TRUE(insertPicture(cursor, p.Bytes, p.Kind, p.Width, p.Height, p.Wrap));
+    cursor.insertText(QStringLiteral(" konec"));
+
+    const QByteArray rtf = writeRtf(document);
+    EXPECT_TRUE(rtf.contains("{\\*\\shppict{\\pict"));
+    for (const QByteArray& line : rtf.split('\n'))
+        EXPECT_LE(line.size(), 200);
+    QTextDocument again;
+    readRtf(rtf, again);
+    EXPECT_EQ(again.toPlainText(), document.toPlainText());
+    const auto read = picturesOf(again);
+    ASSERT_EQ(read.size(), std::size(pictures));
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(read[i].property(PictureDataProperty).toByteArray(), pictures[i].Bytes);
+        EXPECT_EQ(PictureKind(read[i].intProperty(PictureKindProperty)), pictures[i].Kind);
+        EXPECT_EQ(PictureWrap(read[i].intProperty(PictureWrapProperty)), pictures[i].Wrap);
+        EXPECT_DOUBLE_EQ(read[i].width(), picturesOf(document)[i].width());
+        EXPECT_DOUBLE_EQ(read[i].height(), picturesOf(document)[i].height());
+    }
+    EXPECT_EQ(writeRtf(again), rtf);
+}
+
+TEST(RtfPicture, InsertsPictureFiles)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray bmp("BM");
+    put32(bmp, 14 + tinyDib().size());
+    put32(bmp, 0);
+    put32(bmp, 54);
+    bmp += tinyDib();
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImage(8, 4, QImage::Format_RGB32).save(&buffer, "JPEG");
+    }
+    const struct
+    {
+        const char* File;
+        QByteArray Bytes;
+        QByteArray Stored; // empty: refused
+        PictureKind Kind;
+        QSizeF Size;
+        const char* Error;
+    } cases[] = {
+        {"a.bmp", bmp, tinyDib(), PictureKind::Dib, QSizeF(2, 2), ""},
+        {"b.wmf", placeableHeader(1440, 720, 1440) + wmfRectangle(), wmfRectangle(), PictureKind::Metafile,
+         QSizeF(96, 48), ""},
+        {"c.WMF", wmfRectangle(), wmfRectangle(), PictureKind::Metafile,
+         QSizeF(decodePicture(wmfRectangle(), PictureKind::Metafile).value_or(QImage()).size()), ""},
+        {"d.png", tinyPng(), tinyPng(), PictureKind::Png, QSizeF(3, 2), ""},
+        {"e.jpeg", jpeg, jpeg, PictureKind::Jpeg, QSizeF(8, 4), ""},
+        {"f.png", "not a picture", {}, PictureKind::Png, {}, "Slike \"f.png\" ni mogoče prebrati."},
+        {"g.bmp", "BM", {}, PictureKind::Png, {}, "Datoteka \"g.bmp\" ni slika BMP."},
+        {"h.gif",
+         "GIF89a",
+         {},
+         PictureKind::Png,
+         {},
+         "Vrsta slike \"h.gif\" ni podprta (BMP, WMF, PNG ali JPEG)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        QFile file(dir.filePath(c.File));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.Bytes);
+        file.close();
+        QTextDocument document;
+        QTextCursor cursor(&document);
+        QString error;
+        const bool inserted = insertPictureFile(cursor, file.fileName(), &error);
+        EXPECT_EQ(inserted, !c.Stored.isEmpty());
+        EXPECT_EQ(error, QString::fromUtf8(c.Error));
+        const auto pictures = picturesOf(document);
+        if (!inserted) {
+            EXPECT_TRUE(pictures.empty());
+            continue;
+        }
+        ASSERT_EQ(pictures.size(), 1u);
+        EXPECT_EQ(pictures[0].property(PictureDataProperty).toByteArray(), c.Stored);
+        EXPECT_EQ(PictureKind(pictures[0].intProperty(PictureKindProperty)), c.Kind);
+        EXPECT_DOUBLE_EQ(pictures[0].width(), c.Size.width());
+        EXPECT_DOUBLE_EQ(pictures[0].height(), c.Size.height());
+    }
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    QString error;
+    EXPECT_FALSE(insertPictureFile(cursor, dir.filePath("missing.png"), &error));
+    EXPECT_EQ(error, QStringLiteral("Slike \"missing.png\" ni mogoče prebrati."));
+}
+
+} // namespace
