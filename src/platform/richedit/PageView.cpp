@@ -32,7 +32,11 @@ constexpr int SheetGap = 10;          // pixels of the view around the sheet
 
 QFont fieldFont(const QTextDocument* doc, const QTextFormat& format)
 {
-    return format.toCharFormat().font().resolve(doc->defaultFont());
+    QFont font = format.toCharFormat().font().resolve(doc->defaultFont());
+    // Every property counts as set: a painter resolves a font against its own default font, which
+    // would otherwise replace what the format and the document leave unmarked.
+    font.setResolveMask(QFont::AllPropertiesResolved);
+    return font;
 }
 
 // The format of the character at Position.
@@ -75,10 +79,19 @@ QSizeF MergeFieldDrawer::intrinsicSize(QTextDocument* doc, int, const QTextForma
 void MergeFieldDrawer::drawObject(QPainter* painter, const QRectF& rect, QTextDocument* doc, int,
                                   const QTextFormat& format)
 {
+    // The sheet may be painted on a device of another resolution than the one the layout measured
+    // with (the zoomed view paints through a proxy): scale the name so that it fills exactly the
+    // width the layout gave it, as the glyphs of the text around it do.
+    const QFont font = fieldFont(doc, format);
+    const QString text = label(format);
+    const qreal painted = QFontMetricsF(font, painter->device()).horizontalAdvance(text);
+    const qreal scale = painted > 0 ? rect.width() / painted : 1.0;
     painter->save();
-    painter->setFont(fieldFont(doc, format));
+    painter->setFont(font);
     painter->setPen(Qt::red);
-    painter->drawText(QPointF(rect.left(), rect.bottom()), label(format));
+    painter->translate(rect.left(), rect.bottom());
+    painter->scale(scale, scale);
+    painter->drawText(QPointF(0, 0), text);
     painter->restore();
 }
 
