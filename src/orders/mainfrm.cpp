@@ -6,6 +6,7 @@
 #include "common/clock.h"
 #include "common/picklists.h"
 #include "common/settings.h"
+#include "import/uvoz_podatkov.h"
 #include "letters/dopisi.h"
 #include "obrazci_vpis.h"
 #include "platform/ui/DataGrid.h"
@@ -137,7 +138,6 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent)
     createGrid();
     column->addWidget(dxRibbon1);
     column->addWidget(cxGrid1, 1);
-    updateCommands();
 
     resize(1115, 677);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -220,6 +220,7 @@ void Tmainform::createRibbon()
     connect(dxBarButton2, &QAction::triggered, this, &Tmainform::dxBarButton2Click);
     connect(dxBarButton3, &QAction::triggered, this, &Tmainform::dxBarButton3Click);
     connect(dxBarButton4, &QAction::triggered, this, &Tmainform::dxBarButton4Click);
+    connect(dxBarButton5, &QAction::triggered, this, &Tmainform::dxBarButton5Click);
     connect(dxBarButton6, &QAction::triggered, this, &Tmainform::dxBarButton6Click);
 }
 
@@ -249,12 +250,6 @@ void Tmainform::createGrid()
             &Tmainform::cxGrid1DBTableView1CellDblClick);
 }
 
-// Commands whose windows are not part of the program yet stay in the ribbon, unavailable.
-void Tmainform::updateCommands()
-{
-    for (QAction* later : {dxBarButton5})
-        later->setEnabled(false);
-}
 
 void Tmainform::setEntryForm(EntryForm form)
 {
@@ -439,6 +434,16 @@ void Tmainform::dxBarButton4Click()
 }
 
 // --- the imports -----------------------------------------------------------------------------------
+
+void Tmainform::dxBarButton5Click()
+{
+    const auto reopen = qScopeGuard([this] {
+        dbform->Obrazci->close();
+        dbform->Obrazci->open();
+        cxGrid1DBTableView1->viewport()->update();
+    });
+    ShowUvozPodatkov(this);
+}
 
 // The grid shows what an import left in the orders table, whether it ended well or not.
 void Tmainform::dxBarButton6Click()

@@ -73,6 +73,7 @@ public:
     void dxBarButton2Click();       // print, three orders on a sheet
     void dxBarButton3Click();       // print, one order at the bottom of a sheet
     void dxBarButton4Click();       // print, one order under a letter
+    void dxBarButton5Click();       // import from a CSV file
     void dxBarButton6Click();       // import from the previous version's database
 
     // The web update's events.
@@ -95,7 +96,6 @@ protected:
 private:
     void createRibbon();
     void createGrid();
-    void updateCommands();
     void openEntryForm();
     void openForm(db::Query* orders);
     // Asks whether a newer version exists and offers it in the prompt.

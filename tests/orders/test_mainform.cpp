@@ -156,12 +156,12 @@ TEST_F(MainWindowTest, TheRibbonCarriesEveryCommandInItsThreeGroups)
     EXPECT_EQ(mainform->dxBarManager1Bar2->caption(), "Obrazci");
     EXPECT_EQ(mainform->dxBarManager1Bar3->caption(), "Nastavitve");
 
-    // the drop-down menus: items and separators in order; all but the CSV import are available
+    // the drop-down menus: items and separators in order, every item available
     auto menu = [](QToolButton* dropDown) {
         QStringList entries;
         for (QAction* a : dropDown->menu()->actions()) {
             entries << (a->isSeparator() ? "-" : a->objectName() + " " + a->text());
-            const bool available = !a->isSeparator() && a != mainform->dxBarButton5;
+            const bool available = !a->isSeparator();
             EXPECT_EQ(a->isEnabled() && !a->isSeparator(), available) << a->text().toStdString();
         }
         return entries;
