@@ -1,10 +1,6 @@
 #include "import/CSVCodePage.h"
 
-#include <QString>
-#include <cerrno>
-#include <cstring>
-#include <iconv.h>
-#include <stdexcept>
+#include "platform/text/Windows1250.h"
 
 namespace csv {
 
@@ -12,32 +8,26 @@ namespace {
 
 AnsiCodePage BuildWindows1250()
 {
-    iconv_t cd = iconv_open("UTF-8", "WINDOWS-1250");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        throw std::runtime_error(std::string("Cannot convert from Windows-1250: ") + std::strerror(errno));
-    }
     AnsiCodePage table{};
     for (int b = 0; b < 256; ++b) {
-        char in = static_cast<char>(b);
-        char out[4] = {};
-        char* inPtr = &in;
-        char* outPtr = out;
-        size_t inLeft = 1;
-        size_t outLeft = sizeof out;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        const size_t result = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-        const QString decoded = QString::fromUtf8(out, static_cast<qsizetype>(sizeof out - outLeft));
-        if (result == static_cast<size_t>(-1) || inLeft != 0 || decoded.size() != 1) {
-            std::memcpy(table.Utf8[b], "\xEF\xBF\xBD", 3);
-            table.Length[b] = 3;
-            table.Unicode[b] = 0xFFFD;
+        const char16_t c = text::decode1250(static_cast<uchar>(b)).unicode();
+        table.Unicode[b] = c;
+        // every character of the code page lies in the Basic Multilingual Plane: one to three bytes
+        char* out = table.Utf8[b];
+        if (c < 0x80) {
+            out[0] = static_cast<char>(c);
+            table.Length[b] = 1;
+        } else if (c < 0x800) {
+            out[0] = static_cast<char>(0xC0 | (c >> 6));
+            out[1] = static_cast<char>(0x80 | (c & 0x3F));
+            table.Length[b] = 2;
         } else {
-            std::memcpy(table.Utf8[b], out, sizeof out - outLeft);
-            table.Length[b] = static_cast<unsigned char>(sizeof out - outLeft);
-            table.Unicode[b] = decoded.at(0).unicode();
+            out[0] = static_cast<char>(0xE0 | (c >> 12));
+            out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out[2] = static_cast<char>(0x80 | (c & 0x3F));
+            table.Length[b] = 3;
         }
     }
-    iconv_close(cd);
     return table;
 }
 
@@ -51,16 +41,7 @@ const AnsiCodePage& Windows1250()
 
 int AnsiByteOf(QChar Character)
 {
-    const AnsiCodePage& table = Windows1250();
-    if (Character.unicode() == 0xFFFD) {
-        return -1; // stands only for the unassigned bytes, which are no character
-    }
-    for (int b = 0; b < 256; ++b) {
-        if (table.Unicode[b] == Character.unicode()) {
-            return b;
-        }
-    }
-    return -1;
+    return text::encode1250(Character.unicode());
 }
 
 } // namespace csv

@@ -1,7 +1,7 @@
 #pragma once
 
 // The ANSI code page of the CSV reader: Windows-1250, the code page of Slovenian Windows systems,
-// converted through iconv.
+// laid out for the reader's inner loop.
 
 #include <QChar>
 
@@ -14,8 +14,7 @@ struct AnsiCodePage
     char16_t Unicode[256]; // each byte's character
 };
 
-// The conversion table, built once on first use. Raises std::runtime_error when iconv lacks the
-// code page.
+// The conversion table, built once on first use from the program's Windows-1250 table.
 const AnsiCodePage& Windows1250();
 
 // The byte that stands for Character in Windows-1250, or -1 when the code page has none.

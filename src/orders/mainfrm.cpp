@@ -250,7 +250,6 @@ void Tmainform::createGrid()
             &Tmainform::cxGrid1DBTableView1CellDblClick);
 }
 
-
 void Tmainform::setEntryForm(EntryForm form)
 {
     entryForm() = std::move(form);

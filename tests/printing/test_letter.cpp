@@ -106,6 +106,29 @@ TEST_F(Letter, LongerThanItsBandIsCutAndTheOrderStaysInPlace)
         EXPECT_NEAR(w.box.top(), top + kOrderTop1on1 + (w.box.left() < 50 ? 2 : 18.5), 0.01);
 }
 
+// RTF's indents are twips of the paper: an inch of them is an inch on the printed letter.
+TEST_F(Letter, ParagraphIndentsAreTheirLengthOnPaper)
+{
+    const int letter = addLetter({QStringLiteral("Vsebina")});
+    db::Query* letters = dbform->Dopisi;
+    ASSERT_TRUE(letters->locate(QStringLiteral("ID"), letter));
+    letters->edit();
+    letters->fieldByName(QStringLiteral("VSEBINA"))
+        .setValue(QByteArray(R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}\f0\fs20 )"
+                             R"(\pard Rob\par\pard\li1440 Palec\par\pard\li1440\fi-720 Pol})"));
+    letters->post();
+    const PdfText text = readPdfText(printLetter(letter, {addOrder()}));
+    ASSERT_EQ(text.pages.size(), 1u);
+    const std::vector<PdfWord> margin = text.find(0, QStringLiteral("Rob"));
+    const std::vector<PdfWord> inch = text.find(0, QStringLiteral("Palec"));
+    const std::vector<PdfWord> firstLine = text.find(0, QStringLiteral("Pol"));
+    ASSERT_EQ(margin.size(), 1u);
+    ASSERT_EQ(inch.size(), 1u);
+    ASSERT_EQ(firstLine.size(), 1u);
+    EXPECT_NEAR(inch.front().box.left() - margin.front().box.left(), 25.4, 0.2) << "\\li1440";
+    EXPECT_NEAR(firstLine.front().box.left() - margin.front().box.left(), 12.7, 0.2) << "\\li1440\\fi-720";
+}
+
 TEST_F(Letter, AColumnThatDoesNotExistFailsThePreparationWithOneMessage)
 {
     for (const char* paragraph :

@@ -140,7 +140,9 @@ TEST_F(EditorTest, ParagraphActions)
     trigger(A::IndentMore);
     trigger(A::IndentMore);
     trigger(A::IndentLess);
-    EXPECT_EQ(editor.document()->firstBlock().blockFormat().leftMargin(), 36);
+    // a step is half an inch: 48 pixels of the page, 720 twips in the letter
+    EXPECT_EQ(editor.document()->firstBlock().blockFormat().leftMargin(), 48);
+    EXPECT_TRUE(editor.rtf().contains("\\li720 ")) << editor.rtf().toStdString();
     trigger(A::IndentLess);
     trigger(A::IndentLess);
     EXPECT_EQ(editor.document()->firstBlock().blockFormat().leftMargin(), 0);

@@ -72,11 +72,11 @@ std::vector<ReadCase> readCases()
              ASSERT_EQ(d.blockCount(), 4);
              const QTextBlockFormat centred = d.begin().blockFormat();
              EXPECT_EQ(centred.alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
-             EXPECT_EQ(centred.leftMargin(), 36);
-             EXPECT_EQ(centred.rightMargin(), 18);
-             EXPECT_EQ(centred.textIndent(), -18);
-             EXPECT_EQ(centred.topMargin(), 6);
-             EXPECT_EQ(centred.bottomMargin(), 12);
+             EXPECT_EQ(centred.leftMargin(), 48);
+             EXPECT_EQ(centred.rightMargin(), 24);
+             EXPECT_EQ(centred.textIndent(), -24);
+             EXPECT_EQ(centred.topMargin(), 8);
+             EXPECT_EQ(centred.bottomMargin(), 16);
              EXPECT_EQ(d.begin().next().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
              EXPECT_EQ(d.begin().next().next().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
                        Qt::AlignJustify);
@@ -183,6 +183,38 @@ TEST(RtfReader, ReadsEachConstruct)
         EXPECT_EQ(textWithMergeFields(document), c.Text);
         if (c.Check)
             c.Check(document);
+    }
+}
+
+// Indents and spacing are lengths of the document's pixels, 96 per inch, as the letter is laid out:
+// an inch of twips is 96 pixels, not 72.
+TEST(RtfReader, ParagraphIndentsAndSpacingAreInPixels)
+{
+    using Length = qreal (QTextBlockFormat::*)() const;
+    const struct
+    {
+        const char* Word;
+        Length Of;
+        qreal Pixels;
+    } cases[] = {
+        {"\\li1440", &QTextBlockFormat::leftMargin, 96},
+        {"\\li720", &QTextBlockFormat::leftMargin, 48},
+        {"\\li1", &QTextBlockFormat::leftMargin, 1 / 15.0},
+        {"\\ri1440", &QTextBlockFormat::rightMargin, 96},
+        {"\\fi720", &QTextBlockFormat::textIndent, 48},
+        {"\\li720\\fi-360", &QTextBlockFormat::textIndent, -24},
+        {"\\sb240", &QTextBlockFormat::topMargin, 16},
+        {"\\sa120", &QTextBlockFormat::bottomMargin, 8},
+        {"\\sa0", &QTextBlockFormat::bottomMargin, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Word);
+        QTextDocument document;
+        readRtf(QByteArray("{\\rtf1\\ansi\\pard") + c.Word + " text\\par\\pard after}", document);
+        ASSERT_EQ(document.blockCount(), 2);
+        EXPECT_DOUBLE_EQ((document.begin().blockFormat().*c.Of)(), c.Pixels);
+        // \pard takes the paragraph's properties back to none
+        EXPECT_EQ((document.lastBlock().blockFormat().*c.Of)(), 0);
     }
 }
 

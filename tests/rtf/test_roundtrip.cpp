@@ -180,6 +180,32 @@ TEST(RtfRoundTrip, WritesCodePage1250WithUnicodeEscapes)
     EXPECT_EQ(fallback.toPlainText(), QStringLiteral("čšž ČŠŽ ?"));
 }
 
+// A paragraph's indents and spacing are pixels of 96 to the inch: written as fifteen twips to the
+// pixel, they read back as they were.
+TEST(RtfRoundTrip, ParagraphIndentsAndSpacingAreWrittenInTwipsOfTheirPixels)
+{
+    QTextBlockFormat format;
+    format.setLeftMargin(96);
+    format.setRightMargin(48);
+    format.setTextIndent(-24);
+    format.setTopMargin(8);
+    format.setBottomMargin(16);
+    QTextDocument document;
+    QTextCursor(&document).insertText("text");
+    QTextCursor(&document).setBlockFormat(format);
+    const QByteArray rtf = writeRtf(document);
+    EXPECT_TRUE(rtf.contains("\\li1440\\ri720\\fi-360\\sb120\\sa240 ")) << rtf.toStdString();
+
+    QTextDocument read;
+    readRtf(rtf, read);
+    const QTextBlockFormat back = read.begin().blockFormat();
+    EXPECT_EQ(back.leftMargin(), 96);
+    EXPECT_EQ(back.rightMargin(), 48);
+    EXPECT_EQ(back.textIndent(), -24);
+    EXPECT_EQ(back.topMargin(), 8);
+    EXPECT_EQ(back.bottomMargin(), 16);
+}
+
 TEST(RtfRoundTrip, StoresTheMergeTextAsTextWithinABookmark)
 {
     QTextDocument document;

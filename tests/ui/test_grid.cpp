@@ -5,6 +5,7 @@
 #include "LocaleScope.h"
 #include "TestDatabase.h"
 #include "app/dbfrm.h"
+#include "platform/db/Collation.h"
 #include "platform/db/MemTable.h"
 #include "platform/ui/DataGrid.h"
 
@@ -34,6 +35,18 @@ static void doubleClick(QWidget* widget, QPoint pos)
 }
 
 namespace {
+
+// A table whose rows may also arrive at its end without moving its cursor, as a dataset that reads
+// the rest of its rows while its grid is already shown gives them.
+class ArrivingTable : public db::MemTable
+{
+public:
+    void arrive(const std::vector<QVariant>& values)
+    {
+        addRow(db::PackedRow::pack(layout(), values));
+        emit rowInserted(recordCount() - 1);
+    }
+};
 
 // A small register in memory: ID, NAZIV, KRAJ and a note.
 class GridTest : public ::testing::Test
@@ -105,7 +118,16 @@ protected:
         }
     }
 
-    db::MemTable table;
+    // The row a new search for the keys finds (NAZIV focused), and the search text taken.
+    QString search(const QString& keys)
+    {
+        grid->setCurrentIndex(grid->model()->index(grid->currentIndex().row(), 1));
+        QTest::keyClick(grid.get(), Qt::Key_Escape); // ends the search before
+        type(keys);
+        return current();
+    }
+
+    ArrivingTable table;
     db::DataSource source{&table};
     std::unique_ptr<ui::DataGrid> grid;
 };
@@ -293,6 +315,86 @@ TEST_F(GridTest, IncrementalSearchFindsTheFirstRowStartingWithTheTypedText)
     click(0, 2);
     type("k");
     EXPECT_EQ(table.fieldByName("KRAJ").asString(), "Koper");
+    // from the last row, the first row in grid order that matches, above it
+    click(4, 1);
+    type("a");
+    EXPECT_EQ(current(), "ana");
+}
+
+// The search finds rows that were added, changed or removed and the grid's new order, between two
+// searches and between two keys of one search.
+TEST_F(GridTest, IncrementalSearchFollowsTheRowsAndTheOrder)
+{
+    EXPECT_EQ(search("d"), "Cvetka"); // no row starts with D: the row stays
+    EXPECT_EQ(grid->searchText(), "");
+
+    // rows arrive at the end while a search goes on
+    EXPECT_EQ(search("b"), "Boris");
+    table.arrive({6, "Dušan", "Ptuj", QVariant()});
+    table.arrive({7, "Borut", "Kranj", QVariant()});
+    EXPECT_EQ(grid->searchText(), "b");
+    type("oru");
+    EXPECT_EQ(current(), "Borut");
+    EXPECT_EQ(search("du"), "Dušan");
+
+    // another order between two keys: the longer text finds the first row in the new order
+    EXPECT_EQ(search("an"), "ana");
+    grid->sortBy("NAZIV", Qt::DescendingOrder); // Dušan, Čebelar, Cvetka, Borut, Boris, Anton, ana
+    EXPECT_EQ(grid->searchText(), "an");
+    type("t");
+    EXPECT_EQ(current(), "Anton");
+    EXPECT_EQ(search("bor"), "Borut");
+    grid->sortBy("", Qt::AscendingOrder);
+
+    // a changed row is found by its new text only, and the rows after an inserted or removed one
+    // by theirs
+    ASSERT_TRUE(table.locate("NAZIV", "Boris"));
+    table.edit();
+    table.fieldByName("NAZIV").setValue("Zoran");
+    table.post();
+    table.first();
+    table.insert();
+    table.fieldByName("ID").setValue(8);
+    table.fieldByName("NAZIV").setValue("Špela");
+    table.post(); // Špela, Cvetka, ana, Zoran, Anton, Čebelar, Dušan, Borut
+    ASSERT_TRUE(table.locate("NAZIV", "ana"));
+    table.remove();
+    const struct
+    {
+        const char* keys;
+        const char* found;
+        const char* searchText;
+    } cases[] = {
+        {"z", "Zoran", "z"},    {"bor", "Borut", "bor"}, {"s", "Špela", "s"},   {"č", "Čebelar", "č"},
+        {"cv", "Cvetka", "cv"}, {"du", "Dušan", "du"},   {"an", "Anton", "an"}, {"boris", "Borut", "bor"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        EXPECT_EQ(search(QString::fromUtf8(c.keys)), QString::fromUtf8(c.found));
+        EXPECT_EQ(grid->searchText(), QString::fromUtf8(c.searchText));
+    }
+    // a row edited and not yet posted is searched by what it shows
+    table.edit();
+    table.fieldByName("NAZIV").setValue("Erika");
+    EXPECT_EQ(search("er"), "Erika");
+    table.cancel();
+    EXPECT_EQ(search("er"), "Borut"); // Erika is gone: the row stays
+    EXPECT_EQ(grid->searchText(), "");
+}
+
+// Long texts that begin alike are told apart by their ends.
+TEST_F(GridTest, IncrementalSearchReadsLongTextsToTheirEnd)
+{
+    const QString head = QString::fromUtf8("Društvo upokojencev Šentvid pri ");
+    add(6, head + "Stični", "");
+    add(7, head + "Ljubljani", "");
+    for (const QString& keys : {head + "Lj", head.toUpper() + "LJUBLJANI", head + "St"}) {
+        SCOPED_TRACE(keys.toStdString());
+        const QString found = search(keys);
+        EXPECT_TRUE(db::startsWithIgnoringMarks(found, keys)) << found.toStdString();
+        EXPECT_EQ(grid->searchText(), keys);
+    }
+    EXPECT_EQ(grid->dataModel()->findPrefix(1, head + "Ljubljanix"), -1);
 }
 
 TEST_F(GridTest, DoubleClickSignalsOnDataCellsOnly)
@@ -513,6 +615,8 @@ TEST(GridDateTime, ACompactColumnShowsTheDateAndTimeWholeAndIsNeverNarrowerThanI
         EXPECT_EQ(grid.model()->index(0, 1).data().toString(), c.first);
         EXPECT_EQ(grid.model()->index(1, 1).data().toString(), c.second);
         EXPECT_EQ(grid.model()->index(2, 1).data().toString(), "");
+        // incremental search reads the text shown in the locale in force
+        EXPECT_EQ(grid.dataModel()->findPrefix(1, QString::fromUtf8(c.second).left(6)), 1);
         EXPECT_EQ(grid.model()->index(0, 2).data().toString(),
                   db::Field::toText(table.valueAt(0, 1), db::FieldType::DateTime)); // a usual column
         // a column 20 wide among wide ones still takes what its text needs, measured as the style

@@ -62,6 +62,13 @@ bool startsWithIgnoringMarks(QStringView text, QStringView prefix)
     return true;
 }
 
+void foldForSearch(QStringView text, char16_t* out)
+{
+    const char16_t* fold = foldTable();
+    for (const QChar c : text)
+        *out++ = fold[c.unicode()];
+}
+
 const QCollator& textCollator()
 {
     static const QCollator collator = makeTextCollator();

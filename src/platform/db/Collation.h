@@ -18,4 +18,10 @@ const QCollator& textCollator();
 // "Češka"), while one typed with its mark stands for that letter only ("č" does not begin "Cipér").
 bool startsWithIgnoringMarks(QStringView text, QStringView prefix);
 
+// The form in which that search compares texts: every character on its own, case aside and without
+// its mark ("Češka" -> "ceska", "Ålandski" -> "alandski", "đ" -> "d"). A text begins with a typed
+// prefix only where its folded form begins with the prefix's folded form; startsWithIgnoringMarks
+// then also holds letters typed with their marks to those marks. Writes text.size() characters.
+void foldForSearch(QStringView text, char16_t* out);
+
 } // namespace db

@@ -471,8 +471,9 @@ void RichEdit::setList(bool on, QTextListFormat::Style style)
 
 void RichEdit::indent(int step)
 {
-    // a list goes a level in or out; another paragraph by half an inch (its indent is in points)
-    constexpr qreal Step = 36.0;
+    // a list goes a level in or out; another paragraph by half an inch (720 twips; its indent is in
+    // the document's pixels, 96 per inch)
+    constexpr qreal Step = 48.0;
     QTextCursor cursor = d->Edit->textCursor();
     cursor.beginEditBlock();
     QList<QTextList*> lists;

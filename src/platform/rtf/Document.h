@@ -3,16 +3,19 @@
 // What RTF keeps on a QTextDocument beyond its text and formats: the page size and the four
 // margins, and the letters' merge fields.
 //
-// Units: font sizes are points; paragraph indents and spacing are points as well (RTF's twips
-// divided by 20); the page and its margins stay in twips, as the letters store them.
+// Units: font sizes are points; the page and its margins stay in twips, as the letters store them.
+// Everything else is in the document's pixels, 96 per inch (twips divided by 15), the unit
+// QTextDocument lays its blocks out in when the letter is drawn at 96 pixels per inch: paragraphs'
+// left and right indents, first-line indent and spacing before and after (QTextBlockFormat's
+// margins and text indent), so that \li1440 is one inch on paper.
 //
-// Pictures (Picture.h) and tables are measured in the document's pixels, 96 per inch (twips
-// divided by 15): a picture's width and height; a table's column widths (fixed width
-// constraints), its left margin, and each cell's borders (QTextTableCellFormat's left, top, right
-// and bottom border width, with their style and brush) and left and right padding. Tables
-// collapse their borders (QTextTableFormat::borderCollapse) and carry no border of their own once
-// read: every border is a cell's. A side whose border has no properties has none; a table's own
-// border, as a table inserted in an editor may have, is written as its cells' borders.
+// Pictures (Picture.h) and tables are measured in pixels too: a picture's width and height; a
+// table's column widths (fixed width constraints), its left margin, and each cell's borders
+// (QTextTableCellFormat's left, top, right and bottom border width, with their style and brush)
+// and left and right padding. Tables collapse their borders (QTextTableFormat::borderCollapse) and
+// carry no border of their own once read: every border is a cell's. A side whose border has no
+// properties has none; a table's own border, as a table inserted in an editor may have, is written
+// as its cells' borders.
 
 #include <QString>
 #include <QTextFormat>

@@ -405,11 +405,12 @@ QTextBlockFormat Parser::blockFormat() const
     const State& state = Stack.back();
     QTextBlockFormat format;
     format.setAlignment(state.Align);
-    format.setLeftMargin(state.LeftIndent / 20.0);
-    format.setRightMargin(state.RightIndent / 20.0);
-    format.setTextIndent(state.FirstIndent / 20.0);
-    format.setTopMargin(state.SpaceBefore / 20.0);
-    format.setBottomMargin(state.SpaceAfter / 20.0);
+    // in the document's pixels, 96 per inch, as the letter is laid out
+    format.setLeftMargin(state.LeftIndent / 15.0);
+    format.setRightMargin(state.RightIndent / 15.0);
+    format.setTextIndent(state.FirstIndent / 15.0);
+    format.setTopMargin(state.SpaceBefore / 15.0);
+    format.setBottomMargin(state.SpaceAfter / 15.0);
     return format;
 }
 

@@ -23,9 +23,10 @@ namespace rtf {
 
 namespace {
 
-int twips(qreal Points)
+// A length of the document's pixels (96 per inch) in twips.
+int twips(qreal Pixels)
 {
-    return static_cast<int>(std::lround(Points * 20));
+    return static_cast<int>(std::lround(Pixels * 15));
 }
 
 class Writer
@@ -193,8 +194,8 @@ void Writer::paragraph(const QTextBlock& Block, bool InTable)
         Body += "\\qj";
     else
         Body += "\\ql";
-    const auto number = [this](const char* Word, qreal Points) {
-        if (const int value = twips(Points); value != 0)
+    const auto number = [this](const char* Word, qreal Pixels) {
+        if (const int value = twips(Pixels); value != 0)
             Body += QByteArray(Word) + QByteArray::number(value);
     };
     number("\\li", format.leftMargin());

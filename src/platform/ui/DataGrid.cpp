@@ -320,6 +320,8 @@ void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& pre
     indicator->viewport()->update();
     if (current.row() != previous.row() && !m_searching)
         m_search.clear(); // a move starts a new search
+    if (current.column() != previous.column() && hasFocus())
+        m_model->prepareSearch(current.column());
     if (m_moving || m_model->changing() || !current.isValid())
         return;
     db::DataSet* ds = dataSet();
@@ -347,9 +349,8 @@ bool DataGrid::search(const QString& text)
         while (column < m_model->columnCount() && isColumnHidden(column))
             ++column;
     }
-    // A longer text matches no row before the one the shorter text found.
-    const bool longer = !m_search.isEmpty() && text.startsWith(m_search) && currentIndex().isValid();
-    const int row = m_model->findPrefix(column, text, longer ? currentIndex().row() : 0);
+    // Every key searches from the top: rows may have come, changed or moved since the last one.
+    const int row = m_model->findPrefix(column, text);
     if (row < 0)
         return false;
     const QModelIndex index = m_model->index(row, column);
@@ -366,6 +367,14 @@ bool DataGrid::search(const QString& text)
     }
     m_search = text;
     return true;
+}
+
+void DataGrid::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    // typing may follow: the focused column's texts are read while the program waits for it
+    if (currentIndex().isValid())
+        m_model->prepareSearch(currentIndex().column());
 }
 
 void DataGrid::keyboardSearch(const QString& search)

@@ -3,6 +3,7 @@
 #include "DBDateEdit.h"
 #include "platform/db/Collation.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -37,7 +38,16 @@ QString compactDateTimeFormat(const QLocale& locale)
     return lastPattern;
 }
 
-DataSetModel::DataSetModel(QObject* parent) : QAbstractTableModel(parent) {}
+DataSetModel::DataSetModel(QObject* parent) : QAbstractTableModel(parent), m_searchTimer(new QTimer(this))
+{
+    m_searchTimer->setSingleShot(true);
+    connect(m_searchTimer, &QTimer::timeout, this, &DataSetModel::indexWhileIdle);
+    // rows that arrive later join the search index too
+    connect(this, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (m_searchColumn >= 0)
+            m_searchTimer->start();
+    });
+}
 
 db::DataSet* DataSetModel::dataSet() const
 {
@@ -89,6 +99,9 @@ void DataSetModel::resolveFields()
 {
     m_fieldIndexes.assign(m_columns.size(), -1);
     m_previewIndex = -1;
+    clearSearchIndex();
+    if (m_searchColumn >= 0)
+        m_searchTimer->start();
     if (!m_dataSet || !m_dataSet->active())
         return;
     for (size_t i = 0; i < m_columns.size(); ++i)
@@ -183,6 +196,8 @@ void DataSetModel::onInserted(int row)
         at = row < m_rows ? m_position[row] : m_rows;
     beginInsertRows({}, at, at);
     ++m_rows;
+    if (row < m_search.rows())
+        m_search.insert(row, searchText(row, m_searchColumn));
     if (!m_order.empty()) {
         for (int& r : m_order)
             if (r >= row)
@@ -203,6 +218,8 @@ void DataSetModel::onRemoved(int row)
     const int at = viewRow(row);
     beginRemoveRows({}, at, at);
     --m_rows;
+    if (row < m_search.rows())
+        m_search.remove(row);
     if (!m_order.empty()) {
         m_order.erase(m_order.begin() + at);
         for (int& r : m_order)
@@ -217,6 +234,8 @@ void DataSetModel::onRemoved(int row)
 
 void DataSetModel::onChanged(int row)
 {
+    if (row >= 0 && row < m_search.rows())
+        m_search.replace(row, searchText(row, m_searchColumn));
     const int at = viewRow(row);
     if (at < 0 || m_columns.empty())
         return;
@@ -261,22 +280,93 @@ QString DataSetModel::previewText(int viewRow) const
     return textAt(dataSetRow(viewRow), m_previewIndex);
 }
 
-int DataSetModel::findPrefix(int column, const QString& text, int fromViewRow) const
+// --- incremental search ------------------------------------------------------------------------
+
+QString DataSetModel::searchText(int dataSetRow, int column) const
 {
     const int field = fieldIndex(column);
-    if (field < 0 || text.isEmpty())
-        return -1;
+    const QVariant value = field < 0 ? QVariant() : m_dataSet->valueAt(dataSetRow, field);
+    if (value.isNull())
+        return QString();
     const db::FieldType type = m_dataSet->field(field).dataType();
-    const GridColumn::Format format = m_columns[column].format;
+    return type == db::FieldType::String || type == db::FieldType::Memo
+               ? value.toString()
+               : formatted(value, type, m_columns[column].format);
+}
+
+bool DataSetModel::searchIndexFits(int column) const
+{
+    if (column != m_searchColumn || fieldIndex(column) < 0 || m_search.rows() > m_rows)
+        return false;
+    // other values are written as the locale writes them
+    const db::FieldType type = m_dataSet->field(fieldIndex(column)).dataType();
+    return type == db::FieldType::String || type == db::FieldType::Memo || QLocale() == m_searchLocale;
+}
+
+void DataSetModel::clearSearchIndex() const
+{
+    m_search.clear();
+    m_searchLocale = QLocale();
+}
+
+void DataSetModel::indexSearchRows(qint64 budgetNs) const
+{
+    QElapsedTimer time;
+    time.start();
+    for (int row = m_search.rows(); row < m_rows; ++row) {
+        m_search.append(searchText(row, m_searchColumn));
+        if (budgetNs >= 0 && row % 256 == 255 && time.nsecsElapsed() > budgetNs)
+            return;
+    }
+}
+
+void DataSetModel::indexWhileIdle()
+{
+    if (fieldIndex(m_searchColumn) < 0)
+        return;
+    if (!searchIndexFits(m_searchColumn))
+        clearSearchIndex();
+    indexSearchRows(8'000'000); // a slice short enough for the program to answer keys and paint
+    if (m_search.rows() < m_rows)
+        m_searchTimer->start();
+}
+
+void DataSetModel::prepareSearch(int column)
+{
+    if (fieldIndex(column) < 0)
+        return;
+    if (!searchIndexFits(column)) {
+        clearSearchIndex();
+        m_searchColumn = column;
+    }
+    if (m_search.rows() < m_rows)
+        m_searchTimer->start();
+}
+
+int DataSetModel::findPrefix(int column, const QString& text, int fromViewRow) const
+{
+    if (fieldIndex(column) < 0 || text.isEmpty())
+        return -1;
+    if (!searchIndexFits(column)) {
+        clearSearchIndex();
+        m_searchColumn = column;
+    }
+    indexSearchRows(-1);
+    const PrefixIndex::Match match = m_search.match(text);
+    if (match.none())
+        return -1;
     for (int v = std::max(fromViewRow, 0); v < m_rows; ++v) {
-        const QVariant value = m_dataSet->valueAt(dataSetRow(v), field);
-        if (value.isNull())
-            continue;
-        const QString shown = type == db::FieldType::String || type == db::FieldType::Memo
-                                  ? value.toString()
-                                  : formatted(value, type, format);
-        if (db::startsWithIgnoringMarks(shown, text))
+        const int row = dataSetRow(v);
+        switch (match.at(row)) {
+        case PrefixIndex::Match::No:
+            break;
+        case PrefixIndex::Match::Yes:
             return v;
+        case PrefixIndex::Match::Maybe:
+            if (db::startsWithIgnoringMarks(searchText(row, column), text))
+                return v;
+            break;
+        }
     }
     return -1;
 }

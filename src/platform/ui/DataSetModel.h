@@ -1,11 +1,13 @@
 #pragma once
 
+#include "PrefixIndex.h"
 #include "platform/db/DataSet.h"
 
 #include <QAbstractTableModel>
 #include <QLocale>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <vector>
 
 namespace ui {
@@ -90,8 +92,12 @@ public:
     // The text a cell shows.
     QString displayText(int viewRow, int column) const;
     // The first view row from fromViewRow on whose text in the column starts with text, ignoring
-    // case; -1 when none. Decodes only that column.
+    // case and marks as db::startsWithIgnoringMarks does; -1 when none. The column's texts are read
+    // once into a search index that follows the rows; a search on another column starts another.
     int findPrefix(int column, const QString& text, int fromViewRow = 0) const;
+    // Reads the column's texts into the search index while the program is idle, a slice at a time,
+    // so that the first search does not wait for them (the grid's focused column).
+    void prepareSearch(int column);
 
     // True while the model passes a change of the dataset's rows on to its views.
     bool changing() const { return m_changing > 0; }
@@ -112,6 +118,13 @@ private:
     void onChanged(int row);
     QString textAt(int dataSetRow, int fieldIndex, GridColumn::Format format = GridColumn::Usual) const;
 
+    // incremental search
+    QString searchText(int dataSetRow, int column) const; // the shown text; empty for a null value
+    bool searchIndexFits(int column) const;
+    void clearSearchIndex() const;
+    void indexSearchRows(qint64 budgetNs) const; // rows not yet indexed, for so long (< 0: all)
+    void indexWhileIdle();
+
     QPointer<db::DataSource> m_source;
     QPointer<db::DataSet> m_dataSet;
     std::vector<QMetaObject::Connection> m_connections;
@@ -126,6 +139,11 @@ private:
     std::vector<int> m_order;    // view row -> dataset row; empty while the order is the dataset's
     std::vector<int> m_position; // dataset row -> view row, with m_order
     int m_changing = 0;
+
+    mutable PrefixIndex m_search; // the texts of m_searchColumn by dataset row
+    mutable int m_searchColumn = -1;
+    mutable QLocale m_searchLocale;
+    QTimer* m_searchTimer;
 };
 
 } // namespace ui
