@@ -111,7 +111,9 @@ QByteArray OrderLine(std::mt19937& random)
     };
     std::string line;
     for (size_t i = 0; i < fields.size(); ++i) {
-        line += (i ? ";" : "") + Field(fields[i], random);
+        if (i)
+            line += ';';
+        line += Field(fields[i], random);
     }
     line += "\r\n";
     return QByteArray::fromStdString(line);

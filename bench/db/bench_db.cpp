@@ -1,20 +1,34 @@
-// Figures for the data layer, each against isql-fb doing the same work in the same run:
-//   open:   reading 100,000 orders into the orders dataset, and its peak memory growth against
-//           the size of the same rows written as CSV;
-//   append: appending and posting 10,000 orders in one transaction and committing.
-// Usage: bench_db [orders] [appends]
+// Figures for the data layer, each against the engine's own API doing the same work in the same
+// kind of process, with isql-fb as a second, printed peer:
+//   append: appending and posting n orders through the orders dataset in one transaction and
+//           committing, against a prepared INSERT (the key by NEXT VALUE FOR) executed per row
+//           in one transaction; both take their values from the same prepared QVariants;
+//   open:   opening the orders dataset on n orders, against a prepared SELECT of the same text
+//           fetched row by row into nothing; and the memory the open grows, each in a fresh
+//           process, against the size of the same rows written as CSV.
+// Every figure is the median of the rounds, with the lowest and highest in brackets.
+// Usage: bench_db [open sizes, comma separated] [append sizes] [rounds]
+//        bench_db --child-open <database> dataset|engine   (one open in this process)
 
 #include "app/dbfrm.h"
 #include "orders_fixture.h"
 
+#include <firebird/Interface.h>
+
 #include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+
+using namespace Firebird;
 
 namespace {
 
@@ -43,6 +57,179 @@ void copyTemplate(const QString& path)
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 }
 
+struct Figures
+{
+    std::vector<double> v;
+    double median() const
+    {
+        std::vector<double> s = v;
+        std::sort(s.begin(), s.end());
+        return s[s.size() / 2];
+    }
+    double low() const { return *std::min_element(v.begin(), v.end()); }
+    double high() const { return *std::max_element(v.begin(), v.end()); }
+    QString text(const char* unit) const
+    {
+        return QString::asprintf("%.1f %s [%.1f-%.1f]", median(), unit, low(), high());
+    }
+};
+
+QString ratioText(const Figures& ours, const Figures& theirs)
+{
+    Figures r;
+    for (size_t i = 0; i < ours.v.size(); ++i)
+        r.v.push_back(ours.v[i] / theirs.v[i]);
+    return QString::asprintf("%.2f [%.2f-%.2f]", ours.median() / theirs.median(), r.low(), r.high());
+}
+
+// --- the engine's own API ------------------------------------------------------------------------
+
+class Engine
+{
+public:
+    explicit Engine(const QString& path)
+        : m_master(fb_get_master_interface()), m_status(m_master->getStatus())
+    {
+        IXpbBuilder* dpb =
+            m_master->getUtilInterface()->getXpbBuilder(&m_status, IXpbBuilder::DPB, nullptr, 0);
+        dpb->insertString(&m_status, isc_dpb_user_name, "SYSDBA");
+        dpb->insertString(&m_status, isc_dpb_lc_ctype, "UTF8");
+        dpb->insertInt(&m_status, isc_dpb_sql_dialect, 3);
+        dpb->insertString(&m_status, isc_dpb_config, "Providers=Engine12");
+        IProvider* provider = m_master->getDispatcher();
+        m_attachment = provider->attachDatabase(&m_status, path.toUtf8().constData(),
+                                                dpb->getBufferLength(&m_status), dpb->getBuffer(&m_status));
+        provider->release();
+        dpb->dispose();
+        // the data layer's transaction: read committed, newest versions, no waiting
+        static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
+                                            isc_tpb_rec_version, isc_tpb_nowait};
+        m_transaction = m_attachment->startTransaction(&m_status, sizeof tpb, tpb);
+    }
+    ~Engine()
+    {
+        if (m_transaction)
+            m_transaction->rollback(&m_status);
+        m_attachment->detach(&m_status);
+        m_status.dispose();
+    }
+    void commit()
+    {
+        m_transaction->commit(&m_status);
+        m_transaction = nullptr;
+    }
+
+    // Fetches every row of the statement into one message buffer; the rows read.
+    int fetchAll(const char* sql)
+    {
+        IStatement* st =
+            m_attachment->prepare(&m_status, m_transaction, 0, sql, 3, IStatement::PREPARE_PREFETCH_METADATA);
+        IMessageMetadata* out = st->getOutputMetadata(&m_status);
+        std::vector<unsigned char> buffer(out->getMessageLength(&m_status));
+        IResultSet* cursor = st->openCursor(&m_status, m_transaction, nullptr, nullptr, out, 0);
+        int rows = 0;
+        while (cursor->fetchNext(&m_status, buffer.data()) == IStatus::RESULT_OK)
+            ++rows;
+        cursor->close(&m_status);
+        out->release();
+        st->free(&m_status);
+        return rows;
+    }
+
+    // Inserts the rows with one prepared statement, the key from the generator.
+    void insertAll(const std::vector<std::vector<QVariant>>& rows, int n)
+    {
+        QStringList names, marks;
+        for (const OrderColumn& c : orderColumns()) {
+            names << c.name;
+            marks << "?";
+        }
+        const QByteArray sql = QStringLiteral("INSERT INTO DOBRAZCI (ID, %1) VALUES (NEXT VALUE FOR "
+                                              "DOBRAZCI_ID_GEN, %2)")
+                                   .arg(names.join(", "), marks.join(", "))
+                                   .toUtf8();
+        IStatement* st = m_attachment->prepare(&m_status, m_transaction, 0, sql.constData(), 3,
+                                               IStatement::PREPARE_PREFETCH_METADATA);
+        IMessageMetadata* in = st->getInputMetadata(&m_status);
+        const unsigned count = in->getCount(&m_status);
+        struct Slot
+        {
+            unsigned type, offset, nullOffset, length;
+            int scale;
+        };
+        std::vector<Slot> wire(count);
+        for (unsigned i = 0; i < count; ++i)
+            wire[i] = {in->getType(&m_status, i) & ~1u, in->getOffset(&m_status, i),
+                       in->getNullOffset(&m_status, i), in->getLength(&m_status, i),
+                       in->getScale(&m_status, i)};
+        std::vector<unsigned char> message(in->getMessageLength(&m_status));
+        unsigned char* m = message.data();
+        for (int r = 0; r < n; ++r) {
+            const std::vector<QVariant>& values = rows[static_cast<size_t>(r) % rows.size()];
+            for (unsigned i = 0; i < count; ++i) {
+                const Slot& s = wire[i];
+                const QVariant& v = values[i];
+                const int16_t null = v.isNull() ? -1 : 0;
+                std::memcpy(m + s.nullOffset, &null, 2);
+                if (null)
+                    continue;
+                unsigned char* p = m + s.offset;
+                switch (s.type) {
+                case SQL_SHORT: {
+                    const int16_t x = static_cast<int16_t>(v.toInt());
+                    std::memcpy(p, &x, 2);
+                    break;
+                }
+                case SQL_LONG: {
+                    const int32_t x = v.toInt();
+                    std::memcpy(p, &x, 4);
+                    break;
+                }
+                case SQL_INT64: {
+                    const int64_t x = std::llround(v.toDouble() * std::pow(10.0, -s.scale));
+                    std::memcpy(p, &x, 8);
+                    break;
+                }
+                case SQL_TYPE_DATE: {
+                    const int32_t d = static_cast<int32_t>(v.toDate().toJulianDay() - 2400001);
+                    std::memcpy(p, &d, 4);
+                    break;
+                }
+                case SQL_TIMESTAMP: {
+                    const QDateTime dt = v.toDateTime();
+                    const int32_t d = static_cast<int32_t>(dt.date().toJulianDay() - 2400001);
+                    const uint32_t t = static_cast<uint32_t>(dt.time().msecsSinceStartOfDay()) * 10;
+                    std::memcpy(p, &d, 4);
+                    std::memcpy(p + 4, &t, 4);
+                    break;
+                }
+                case SQL_VARYING: {
+                    const QByteArray utf8 = v.toString().toUtf8();
+                    const uint16_t len = static_cast<uint16_t>(std::min<qsizetype>(utf8.size(), s.length));
+                    std::memcpy(p, &len, 2);
+                    std::memcpy(p + 2, utf8.constData(), len);
+                    break;
+                }
+                default:
+                    std::fprintf(stderr, "unexpected column type %u\n", s.type);
+                    std::exit(1);
+                }
+            }
+            st->execute(&m_status, m_transaction, in, m, nullptr, nullptr);
+        }
+        in->release();
+        st->free(&m_status);
+    }
+
+private:
+    IMaster* m_master;
+    ThrowStatusWrapper m_status;
+    IAttachment* m_attachment = nullptr;
+    ITransaction* m_transaction = nullptr;
+};
+
+// --- the peers ------------------------------------------------------------------------------------
+
 double runIsql(const QString& database, const QString& script)
 {
     QElapsedTimer t;
@@ -57,9 +244,22 @@ double runIsql(const QString& database, const QString& script)
     return ms;
 }
 
-// Appends and posts n orders through the orders dataset, then commits; milliseconds.
-double appendOrders(Tdbform& data, int n, int firstRow)
+// The values of a pool of orders, made once so that neither side pays for making them.
+std::vector<std::vector<QVariant>> orderValues(int n)
 {
+    std::vector<std::vector<QVariant>> rows(static_cast<size_t>(std::min(n, 10000)));
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (const OrderColumn& c : orderColumns())
+            rows[r].push_back(c.make(static_cast<int>(r)));
+    return rows;
+}
+
+// Appends and posts n orders through the orders dataset, then commits; milliseconds.
+double appendOrders(const QString& folder, const std::vector<std::vector<QVariant>>& values, int n)
+{
+    Tdbform::setProgramFolderForTesting(folder);
+    Tdbform data;
+    data.DataModuleCreate();
     db::Query* o = data.Obrazci;
     o->open();
     std::vector<db::Field*> fields;
@@ -68,9 +268,10 @@ double appendOrders(Tdbform& data, int n, int firstRow)
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < n; ++i) {
+        const std::vector<QVariant>& row = values[static_cast<size_t>(i) % values.size()];
         o->append();
         for (size_t c = 0; c < fields.size(); ++c)
-            fields[c]->setValue(orderColumns()[c].make(firstRow + i));
+            fields[c]->setValue(row[c]);
         o->post();
     }
     data.Server->commitRetaining();
@@ -79,10 +280,107 @@ double appendOrders(Tdbform& data, int n, int firstRow)
     return ms;
 }
 
-double median(std::vector<double> v)
+double engineAppend(const QString& database, const std::vector<std::vector<QVariant>>& values, int n)
 {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    Engine e(database);
+    QElapsedTimer t;
+    t.start();
+    e.insertAll(values, n);
+    e.commit();
+    return t.nsecsElapsed() / 1e6;
+}
+
+struct ChildOpen
+{
+    double ms = 0;
+    double growthMb = 0;
+    int rows = 0;
+};
+
+// One open in a fresh process of this program.
+ChildOpen childOpen(const QString& database, const char* which)
+{
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(), {"--child-open", database, which});
+    p.waitForFinished(-1);
+    ChildOpen c;
+    const QList<QByteArray> parts = p.readAllStandardOutput().trimmed().split(' ');
+    if (p.exitCode() != 0 || parts.size() != 3) {
+        std::fprintf(stderr, "the child open failed: %s\n", p.readAllStandardError().constData());
+        std::exit(1);
+    }
+    c.ms = parts[0].toDouble();
+    c.growthMb = parts[1].toDouble() / 1024.0;
+    c.rows = parts[2].toInt();
+    return c;
+}
+
+int childMain(const QString& database, const QString& which)
+{
+    // connected first on both sides: the growth is what the open itself costs
+    const QString folder = database.left(database.lastIndexOf('/') + 1);
+    long before = 0;
+    QElapsedTimer t;
+    int rows = 0;
+    double ms = 0;
+    if (which == "engine") {
+        Engine e(database);
+        before = statusKb("VmRSS:");
+        resetPeak();
+        t.start();
+        rows = e.fetchAll("Select * From DObrazci");
+        ms = t.nsecsElapsed() / 1e6;
+    } else {
+        Tdbform::setProgramFolderForTesting(folder);
+        Tdbform data;
+        data.DataModuleCreate();
+        data.Server->transaction();
+        before = statusKb("VmRSS:");
+        resetPeak();
+        t.start();
+        data.Obrazci->open();
+        ms = t.nsecsElapsed() / 1e6;
+        rows = data.Obrazci->recordCount();
+    }
+    std::printf("%.3f %ld %d\n", ms, statusKb("VmHWM:") - before, rows);
+    return 0;
+}
+
+// A database of n orders, filled through the engine's API (the quickest way there).
+void fillDatabase(const QString& database, int n)
+{
+    copyTemplate(database);
+    const int chunk = 10000;
+    for (int done = 0; done < n; done += chunk) {
+        std::vector<std::vector<QVariant>> values;
+        const int m = std::min(chunk, n - done);
+        values.resize(static_cast<size_t>(m));
+        for (int r = 0; r < m; ++r)
+            for (const OrderColumn& c : orderColumns())
+                values[static_cast<size_t>(r)].push_back(c.make(done + r));
+        Engine e(database);
+        e.insertAll(values, m);
+        e.commit();
+    }
+}
+
+double csvMegabytes(int n)
+{
+    qint64 bytes = 0;
+    for (int i = 0; i < n; ++i)
+        bytes += orderCsvLine(i + 1, i).toUtf8().size() + 1;
+    return bytes / 1048576.0;
+}
+
+std::vector<int> sizes(const char* arg, std::vector<int> fallback)
+{
+    if (!arg)
+        return fallback;
+    std::vector<int> out;
+    for (const QByteArray& s : QByteArray(arg).split(','))
+        if (s.toInt() > 0)
+            out.push_back(s.toInt());
+    return out;
 }
 
 } // namespace
@@ -90,86 +388,85 @@ double median(std::vector<double> v)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int orders = argc > 1 ? atoi(argv[1]) : 100000;
-    const int appends = argc > 2 ? atoi(argv[2]) : 10000;
+    if (argc == 4 && std::strcmp(argv[1], "--child-open") == 0)
+        return childMain(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    const std::vector<int> opens = sizes(argc > 1 ? argv[1] : nullptr, {100000, 1000000});
+    const std::vector<int> appends = sizes(argc > 2 ? argv[2] : nullptr, {10000, 100000});
+    const int rounds = std::max(1, argc > 3 ? atoi(argv[3]) : 3);
     QTemporaryDir dir;
     const QString folder = dir.path() + '/';
     const QString database = folder + "Database.GDB";
-    Tdbform::setProgramFolderForTesting(folder);
 
-    // --- open ------------------------------------------------------------------------------
-    copyTemplate(database);
-    {
-        Tdbform data;
-        data.DataModuleCreate();
-        appendOrders(data, orders, 0);
+    // --- append ------------------------------------------------------------------------------
+    for (int n : appends) {
+        const std::vector<std::vector<QVariant>> values = orderValues(n);
+        Figures ours, engine;
+        for (int round = 0; round < rounds; ++round) {
+            copyTemplate(database);
+            engine.v.push_back(engineAppend(database, values, n));
+            copyTemplate(database);
+            ours.v.push_back(appendOrders(folder, values, n));
+        }
+        QFile inserts(folder + "inserts.sql");
+        inserts.open(QIODevice::WriteOnly);
+        {
+            QTextStream out(&inserts);
+            QStringList names{"ID"};
+            for (const OrderColumn& c : orderColumns())
+                names << c.name;
+            out << "SET AUTODDL OFF;\n";
+            for (int i = 0; i < n; ++i)
+                out << "INSERT INTO DOBRAZCI (" << names.join(", ") << ") VALUES ("
+                    << orderSqlValues(i + 1, i % 10000) << ");\n";
+            out << "COMMIT;\n";
+        }
+        inserts.close();
+        copyTemplate(database);
+        const double isql = runIsql(database, inserts.fileName());
+        std::printf(
+            "append and post %d orders, one commit: dataset %s, engine's prepared insert %s, ratio %s "
+            "(target <= 1.15); isql-fb %.1f ms (a process, parsing every statement)\n",
+            n, qPrintable(ours.text("ms")), qPrintable(engine.text("ms")),
+            qPrintable(ratioText(ours, engine)), isql);
+        std::fflush(stdout);
     }
-    QFile csv(folder + "orders.csv");
-    csv.open(QIODevice::WriteOnly);
-    {
-        QTextStream out(&csv);
-        for (int i = 0; i < orders; ++i)
-            out << orderCsvLine(i + 1, i) << '\n';
-    }
-    const double csvMb = csv.size() / 1048576.0;
-    csv.close();
 
+    // --- open --------------------------------------------------------------------------------
     QFile select(folder + "select.sql");
     select.open(QIODevice::WriteOnly);
     select.write("SET BLOB OFF;\nSELECT * FROM DOBRAZCI;\n");
     select.close();
-
-    std::vector<double> ours, theirs;
-    long growthKb = 0;
-    int rows = 0;
-    for (int round = 0; round < 5; ++round) {
-        theirs.push_back(runIsql(database, select.fileName()));
-        Tdbform data;
-        data.DataModuleCreate();
-        const long before = statusKb("VmRSS:");
-        resetPeak();
-        QElapsedTimer t;
-        t.start();
-        data.Obrazci->open();
-        ours.push_back(t.nsecsElapsed() / 1e6);
-        growthKb = std::max(growthKb, statusKb("VmHWM:") - before);
-        rows = data.Obrazci->recordCount();
+    for (int n : opens) {
+        fillDatabase(database, n);
+        const double csvMb = csvMegabytes(n);
+        childOpen(database, "engine"); // the file in the system's cache for both
+        Figures ours, engine, ourMb, engineMb;
+        int rows = 0;
+        for (int round = 0; round < rounds; ++round) {
+            const ChildOpen e = childOpen(database, "engine");
+            const ChildOpen d = childOpen(database, "dataset");
+            engine.v.push_back(e.ms);
+            engineMb.v.push_back(e.growthMb);
+            ours.v.push_back(d.ms);
+            ourMb.v.push_back(d.growthMb);
+            rows = d.rows;
+            if (d.rows != e.rows)
+                std::fprintf(stderr, "the dataset read %d rows, the engine %d\n", d.rows, e.rows);
+        }
+        const double isql = runIsql(database, select.fileName());
+        Figures csv;
+        csv.v.assign(ourMb.v.size(), csvMb);
+        std::printf(
+            "open %d orders: dataset %s, engine's fetch %s, ratio %s (target <= 1.15); isql-fb %.1f ms "
+            "(a process, formatting text)\n",
+            rows, qPrintable(ours.text("ms")), qPrintable(engine.text("ms")),
+            qPrintable(ratioText(ours, engine)), isql);
+        std::printf(
+            "open %d orders, fresh process: memory growth %s, rows as CSV %.1f MB, ratio %s (target <= "
+            "1.5); the engine's fetch alone grows %s\n",
+            rows, qPrintable(ourMb.text("MB")), csvMb, qPrintable(ratioText(ourMb, csv)),
+            qPrintable(engineMb.text("MB")));
+        std::fflush(stdout);
     }
-    const double openMs = median(ours), isqlOpenMs = median(theirs);
-    std::printf("open %d orders: dataset %.1f ms, isql-fb %.1f ms, ratio %.2f (target <= 1.0)\n", rows,
-                openMs, isqlOpenMs, openMs / isqlOpenMs);
-    std::printf(
-        "open %d orders: peak memory growth %.1f MB, rows as CSV %.1f MB, ratio %.2f (target <= 2.0)\n", rows,
-        growthKb / 1024.0, csvMb, growthKb / 1024.0 / csvMb);
-
-    // --- append ----------------------------------------------------------------------------
-    QFile inserts(folder + "inserts.sql");
-    inserts.open(QIODevice::WriteOnly);
-    {
-        QTextStream out(&inserts);
-        QStringList names{"ID"};
-        for (const OrderColumn& c : orderColumns())
-            names << c.name;
-        out << "SET AUTODDL OFF;\n";
-        for (int i = 0; i < appends; ++i)
-            out << "INSERT INTO DOBRAZCI (" << names.join(", ") << ") VALUES (" << orderSqlValues(i + 1, i)
-                << ");\n";
-        out << "COMMIT;\n";
-    }
-    inserts.close();
-
-    std::vector<double> appendOurs, appendTheirs;
-    for (int round = 0; round < 3; ++round) {
-        copyTemplate(database);
-        appendTheirs.push_back(runIsql(database, inserts.fileName()));
-        copyTemplate(database);
-        Tdbform data;
-        data.DataModuleCreate();
-        appendOurs.push_back(appendOrders(data, appends, 0));
-    }
-    const double appendMs = median(appendOurs), isqlAppendMs = median(appendTheirs);
-    std::printf("append and post %d orders, one commit: dataset %.1f ms, isql-fb %.1f ms, ratio %.2f (target "
-                "<= 1.0)\n",
-                appends, appendMs, isqlAppendMs, appendMs / isqlAppendMs);
     return 0;
 }

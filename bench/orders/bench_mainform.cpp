@@ -1,10 +1,12 @@
 // Figures for the main window with many orders:
-//   show:   from showing the main window to its grid painted with the first rows, against opening
-//           the orders dataset alone in the same run (target: the window adds at most 25 %);
+//   show:   from showing the main window to its grid painted with the first rows (target: 0.5 s),
+//           the longest the program leaves input waiting from then until every order is read
+//           (target: 50 ms), and the time until every order is read, against opening the orders
+//           dataset alone in the same run;
 //   search: incremental search of a name in the orders grid, per keystroke, with the repaint that
 //           follows it (target: under 50 ms); for a name the grid holds, and for one it does not
 //           hold, where every keystroke reads the whole column.
-// Usage: bench_mainform [orders]
+// Usage: bench_mainform [orders] [rounds]
 
 #include "app/ProgramMain.h"
 #include "app/dbfrm.h"
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 
@@ -78,20 +81,45 @@ private:
     ui::DataGrid* m_grid;
 };
 
-double showWindowMs()
+struct StartFigures
+{
+    double firstRowsMs = 0;  // until the grid is painted with rows
+    double worstDelayMs = 0; // the longest turn of the event loop until every order is read
+    double allRowsMs = 0;    // until every order is read
+};
+
+StartFigures showWindow(int orders)
 {
     CreateStartObjects();
     ui::DataGrid* grid = mainform->cxGrid1DBTableView1;
     PaintWatch watch(grid);
+    StartFigures f;
     QElapsedTimer t;
+    // a timer due at every turn of the event loop: the time between two of its calls is how long
+    // input would have waited; showing the window itself counts as one such turn
+    qint64 last = 0;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = t.nsecsElapsed();
+        f.worstDelayMs = std::max(f.worstDelayMs, (now - last) / 1e6);
+        last = now;
+    });
+    tick.start();
     t.start();
     mainform->show();
-    while (!watch.painted && t.elapsed() < 60000)
+    auto allRead = [&] { return dbform->Obrazci->recordCount() >= orders; };
+    while ((!watch.painted || !allRead()) && t.elapsed() < 120000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const double ms = t.nsecsElapsed() / 1e6;
+        if (watch.painted && f.firstRowsMs == 0)
+            f.firstRowsMs = t.nsecsElapsed() / 1e6;
+    }
+    f.allRowsMs = t.nsecsElapsed() / 1e6;
+    // the last turn, which read the last rows
+    QCoreApplication::processEvents();
     if (!watch.painted)
         std::fprintf(stderr, "the grid was never painted with rows\n");
-    return ms;
+    return f;
 }
 
 void closeWindow()
@@ -131,10 +159,11 @@ KeyTimes typeInGrid(ui::DataGrid* grid, const QString& text)
     return k;
 }
 
-double median(std::vector<double> v)
+// The median of the rounds, with the lowest and the highest in brackets.
+QString spread(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return QString::asprintf("%.1f ms [%.1f-%.1f]", v[v.size() / 2], v.front(), v.back());
 }
 
 } // namespace
@@ -152,17 +181,23 @@ int main(int argc, char** argv)
     fillOrders(orders);
 
     // --- show ------------------------------------------------------------------------------------
-    std::vector<double> open, show;
-    for (int round = 0; round < 5; ++round) {
+    std::vector<double> open, first, delay, all;
+    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+    for (int round = 0; round < rounds; ++round) {
         open.push_back(openDatasetMs());
-        show.push_back(showWindowMs());
-        if (round < 4)
+        const StartFigures f = showWindow(orders);
+        first.push_back(f.firstRowsMs);
+        delay.push_back(f.worstDelayMs);
+        all.push_back(f.allRowsMs);
+        if (round < rounds - 1)
             closeWindow();
     }
-    const double openMs = median(open), showMs = median(show);
-    std::printf("show the main window with %d orders until its grid is painted: %.1f ms; opening the orders "
-                "dataset alone: %.1f ms; ratio %.2f (target <= 1.25)\n",
-                orders, showMs, openMs, showMs / openMs);
+    std::printf("show the main window with %d orders: first rows painted after %s (target <= 500 ms); input "
+                "waits at most %s (target <= 50 ms); every order read after %s; opening the orders dataset "
+                "alone: %s\n",
+                orders, qPrintable(spread(first)), qPrintable(spread(delay)), qPrintable(spread(all)),
+                qPrintable(spread(open)));
+    std::fflush(stdout);
 
     // --- search ----------------------------------------------------------------------------------
     ui::DataGrid* grid = mainform->cxGrid1DBTableView1;

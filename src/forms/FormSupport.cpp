@@ -52,6 +52,15 @@ void centreOnScreen(QWidget* window)
     window->move(frame.topLeft());
 }
 
+bool centreOnFirstShow(QWidget* form, bool& shown)
+{
+    if (shown)
+        return false;
+    shown = true;
+    centreOnScreen(form);
+    return true;
+}
+
 QString fieldCaption(const QWidget* editor)
 {
     if (!editor->accessibleName().isEmpty())

@@ -42,6 +42,10 @@ private:
 // Moves a window to the centre of its screen.
 void centreOnScreen(QWidget* window);
 
+// For a form's showEvent: on the first show (shown still false) sets shown, centres the form on its
+// screen and says true, so the form runs its FormShow once; false on every later show.
+bool centreOnFirstShow(QWidget* form, bool& shown);
+
 // The name of the field an editor edits, as a message names it: the editor's accessible name, or
 // else the text of the label that stands for it, without its colon.
 QString fieldCaption(const QWidget* editor);

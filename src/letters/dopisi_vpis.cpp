@@ -152,11 +152,8 @@ void TSDopisi_vpis::loadLetter()
 void TSDopisi_vpis::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    ui::centreOnScreen(this);
-    FormShow();
+    if (ui::centreOnFirstShow(this, m_shown))
+        FormShow();
 }
 
 void TSDopisi_vpis::FormShow()

@@ -373,11 +373,8 @@ void TONastavitve::FormCreate()
 void TONastavitve::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    ui::centreOnScreen(this);
-    FormShow();
+    if (ui::centreOnFirstShow(this, m_shown))
+        FormShow();
 }
 
 void TONastavitve::FormShow()

@@ -103,15 +103,33 @@ TEST(FormatUpnQrPayload, ControlSumHasThreeDigits)
     EXPECT_TRUE(FormatUpnQrPayload(o).endsWith("\n087\n"));
 }
 
+// One field of the ordinary order changed, and the text the payload's line of that field should hold.
+struct LineCase
+{
+    const char* what;
+    void (*change)(UpnQrOrder&);
+    int line; // 1-based
+    const char* expected;
+};
+
+// The payload of the ordinary order with the case's change, its line checked; nothing when the
+// payload does not have its 20 lines.
+QString payloadWith(const LineCase& c)
+{
+    UpnQrOrder o = ordinaryOrder();
+    c.change(o);
+    const QString payload = FormatUpnQrPayload(o);
+    const QStringList payloadLines = payload.split(u'\n');
+    EXPECT_EQ(payloadLines.size(), 21) << c.what; // the last LF leaves an empty piece
+    if (payloadLines.size() != 21)
+        return {};
+    EXPECT_EQ(payloadLines[c.line - 1], QString::fromUtf8(c.expected)) << c.what;
+    return payload;
+}
+
 TEST(FormatUpnQrPayload, FieldsAsStoredButForIbanAndReference)
 {
-    const struct
-    {
-        const char* what;
-        void (*change)(UpnQrOrder&);
-        int line; // 1-based
-        const char* expected;
-    } cases[] = {
+    const LineCase cases[] = {
         {"blanks stay", [](UpnQrOrder& o) { o.payerName = "  "; }, 6, "  "},
         {"no trimming or cutting", [](UpnQrOrder& o) { o.purpose = " Račun-1 "; }, 13, " Račun-1 "},
         {"post code and place", [](UpnQrOrder& o) { o.payerPlace = " "; }, 8, "1000  "},
@@ -139,13 +157,8 @@ TEST(FormatUpnQrPayload, FieldsAsStoredButForIbanAndReference)
         {"early year", [](UpnQrOrder& o) { o.deadline = QDate(999, 1, 2); }, 14, "02.01.0999"},
         {"amount of nothing", [](UpnQrOrder& o) { o.amount = 0; }, 9, "00000000000"},
     };
-    for (const auto& c : cases) {
-        UpnQrOrder o = ordinaryOrder();
-        c.change(o);
-        const QStringList payloadLines = FormatUpnQrPayload(o).split(u'\n');
-        ASSERT_EQ(payloadLines.size(), 21) << c.what; // the last LF leaves an empty piece
-        EXPECT_EQ(payloadLines[c.line - 1], QString::fromUtf8(c.expected)) << c.what;
-    }
+    for (const LineCase& c : cases)
+        payloadWith(c);
 }
 
 // Every payload a test makes here is also rendered and read back by two independent decoders.
@@ -221,13 +234,7 @@ TEST(FormatUpnQrPayload, WorkedExamplesOfTheStandard)
 
 TEST(FormatUpnQrPayload, FieldsCutToTheStandardWidthsAndLineBreaksBecomeBlanks)
 {
-    const struct
-    {
-        const char* what;
-        void (*change)(UpnQrOrder&);
-        int line; // 1-based
-        const char* expected;
-    } cases[] = {
+    const LineCase cases[] = {
         {"payer name", [](UpnQrOrder& o) { o.payerName = QString(40, u'Č'); }, 6,
          "ČČČČČČČČČČČČČČČČČČČČČČČČČČČČČČČČČ"},
         {"payer street", [](UpnQrOrder& o) { o.payerStreet = QString(34, u's'); }, 7,
@@ -263,15 +270,13 @@ TEST(FormatUpnQrPayload, FieldsCutToTheStandardWidthsAndLineBreaksBecomeBlanks)
         {"a break before the cut", [](UpnQrOrder& o) { o.recipientName = "Ime\r\n" + QString(40, u'z'); }, 17,
          "Ime zzzzzzzzzzzzzzzzzzzzzzzzzzzzz"},
     };
-    for (const auto& c : cases) {
-        UpnQrOrder o = ordinaryOrder();
-        c.change(o);
-        const QString payload = FormatUpnQrPayload(o);
-        const QStringList payloadLines = payload.split(u'\n');
-        ASSERT_EQ(payloadLines.size(), 21) << c.what;
-        EXPECT_EQ(payloadLines[c.line - 1], QString::fromUtf8(c.expected)) << c.what;
+    for (const LineCase& c : cases) {
+        const QString payload = payloadWith(c);
+        if (payload.isEmpty())
+            continue;
         QString counted = payload.left(payload.size() - 4);
-        EXPECT_EQ(payloadLines[19], QString::number(counted.size()).rightJustified(3, u'0')) << c.what;
+        EXPECT_EQ(payload.section(u'\n', 19, 19), QString::number(counted.size()).rightJustified(3, u'0'))
+            << c.what;
         expectDecodesBack(payload, c.what);
     }
 }

@@ -16,28 +16,6 @@
 
 namespace {
 
-// The payload of kCompleteOrder (CompleteOrder.h).
-const QString kCompletePayload = lines({"UPNQR",
-                                        "",
-                                        "",
-                                        "",
-                                        "",
-                                        "Čedomir Šuštar Žnidaršič",
-                                        "Ulica škofa Žiže 5",
-                                        "1000 Ljubljana",
-                                        "00000123450",
-                                        "",
-                                        "",
-                                        "GDSV",
-                                        "Plačilo za čevlje, šal in žlico",
-                                        "01.03.2024",
-                                        "SI56191000000123438",
-                                        "SI12123455",
-                                        "Čevljarstvo Šoštanj",
-                                        "Žalska cesta 3",
-                                        "3325 Šoštanj",
-                                        "210"});
-
 class StoreUpnQrCodeTest : public ::testing::Test
 {
 protected:

@@ -115,6 +115,43 @@ TEST_F(DataSetTest, AppendTakesTheKeyAtOnceAndACancelledKeyIsNotReused)
     o->cancel();
 }
 
+// A key nobody asked for before posting comes with the insert: each row still gets its own key from
+// the generator, the dataset holds the key the database stored, and a key set by hand is kept.
+TEST_F(DataSetTest, AKeyNotReadBeforePostComesWithTheInsert)
+{
+    db::Query* o = dbform->Obrazci;
+    o->open();
+    std::vector<int> ids;
+    for (const char* payer : {"Ana Novak", "Luka Kos", "Nuša Turk"}) {
+        o->append();
+        o->fieldByName("PLACNIK_NAZIV").setValue(QString::fromUtf8(payer));
+        o->post();
+        ids.push_back(o->fieldByName("ID").asInteger());
+    }
+    EXPECT_GT(ids[0], 0);
+    EXPECT_EQ(ids[1], ids[0] + 1);
+    EXPECT_EQ(ids[2], ids[1] + 1);
+    o->append();
+    o->fieldByName("ID").setValue(900000);
+    o->fieldByName("PLACNIK_NAZIV").setValue(QStringLiteral("Žiga Hribar"));
+    o->post();
+    EXPECT_EQ(o->fieldByName("ID").asInteger(), 900000);
+    o->append(); // read first: the next key, which the insert then keeps
+    const int read = o->fieldByName("ID").asInteger();
+    EXPECT_EQ(read, ids[2] + 1);
+    o->post();
+    EXPECT_EQ(o->fieldByName("ID").asInteger(), read);
+    dbform->Server->commitRetaining();
+
+    o->close();
+    o->open();
+    for (auto [id, payer] : std::vector<std::pair<int, QString>>{
+             {ids[1], "Luka Kos"}, {900000, "Žiga Hribar"}, {read, QString()}}) {
+        ASSERT_TRUE(o->locate("ID", id)) << id;
+        EXPECT_EQ(o->fieldByName("PLACNIK_NAZIV").asString(), payer) << id;
+    }
+}
+
 TEST_F(DataSetTest, PostedRowsRoundTripTheirValues)
 {
     db::Query* o = dbform->Obrazci;
@@ -353,6 +390,33 @@ TEST_F(DataSetTest, LockAndRefreshOneRow)
     EXPECT_EQ(o->fieldByName("NAMEN").asString(), "");
     o->refreshRecord();
     EXPECT_EQ(o->fieldByName("NAMEN").asString(), "Drugače");
+}
+
+// Whole numbers are packed in as few bytes as hold them, and a row past 64 KB keeps its values.
+TEST(PackedRow, KeepsWholeNumbersAtEveryWidthAndLongRows)
+{
+    db::RowLayout layout;
+    layout.kinds = {db::ColumnKind::Int64, db::ColumnKind::Text, db::ColumnKind::Scaled};
+    layout.scales = {0, 0, 2};
+    layout.types = {QMetaType::LongLong, QMetaType::QString, QMetaType::Double};
+    const qint64 numbers[] = {0,     -1,     127,        128,          -128,          -129,      32767,
+                              32768, -32769, 2147483647, 2147483648LL, -2147483649LL, INT64_MAX, INT64_MIN};
+    const QString longText(40000, QChar(0x17E)); // ž: 80,000 bytes of UTF-8
+    for (const QString& text : {QStringLiteral("Čopova"), longText})
+        for (qint64 n : numbers) {
+            const db::PackedRow row =
+                db::PackedRow::pack(layout, {QVariant(n), QVariant(text), QVariant(-12.34)});
+            EXPECT_EQ(row.value(layout, 0).toLongLong(), n);
+            EXPECT_EQ(row.value(layout, 1).toString(), text);
+            EXPECT_DOUBLE_EQ(row.value(layout, 2).toDouble(), -12.34);
+            EXPECT_FALSE(row.isNull(2));
+        }
+    const db::PackedRow nulls = db::PackedRow::pack(layout, {QVariant(), QVariant(longText), QVariant()});
+    EXPECT_TRUE(nulls.isNull(0));
+    EXPECT_FALSE(nulls.isNull(1));
+    EXPECT_TRUE(nulls.isNull(2));
+    EXPECT_TRUE(nulls.clone().value(layout, 2).isNull());
+    EXPECT_EQ(nulls.clone().value(layout, 1).toString(), longText);
 }
 
 TEST(MemTable, HoldsRowsInMemoryOnly)

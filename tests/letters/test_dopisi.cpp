@@ -36,11 +36,7 @@ namespace {
 
 QStringList shownNames(ui::DataGrid* grid)
 {
-    QStringList names;
-    const int column = grid->columnByName(QStringLiteral("NAZIV"));
-    for (int r = 0; r < grid->model()->rowCount(); ++r)
-        names << grid->model()->index(r, column).data().toString();
-    return names;
+    return columnTexts(grid, QStringLiteral("NAZIV"));
 }
 
 // One letter as the database holds it committed, read through a connection of its own.
@@ -115,13 +111,7 @@ TEST_F(LettersTest, TheListShowsTheLettersByNameAndDoesNothingOnAnEmptyList)
     auto* list = openList<TSDopisi>();
     EXPECT_EQ(list->windowTitle(), "Trivelnik - DOPISI");
     EXPECT_EQ(list->size(), QSize(900, 500));
-    EXPECT_EQ(list->cxGrid1DBTableView1->model()->rowCount(), 0);
-    expectNoModal([&] {
-        click(list->cxButton2);
-        click(list->cxButton3);
-        doubleClickRow(list->cxGrid1DBTableView1, 0);
-    });
-    EXPECT_EQ(dbform->Dopisi->state(), db::DataSet::State::Browse);
+    expectEmptyListDoesNothing(list, dbform->Dopisi);
     QTest::keyClick(list, Qt::Key_Escape);
     EXPECT_FALSE(list->isVisible());
     EXPECT_FALSE(dbform->Dopisi->active());

@@ -1,21 +1,31 @@
 #pragma once
 
 // Orders stored as the entry form stores them, printed with a report of the report module as the
-// print commands set it up, to a PDF file that the tests read back.
+// print commands set it up, to a PDF file that the tests read back; and the main window started as
+// the program starts it, printing to the suite's print server.
 
+#include "../print/PrintServer.h"
 #include "CompleteOrder.h"
 #include "LocaleScope.h"
 #include "PdfProbe.h"
 #include "TestDatabase.h"
+#include "app/ProgramMain.h"
 #include "app/dbfrm.h"
 #include "common/misc.h"
+#include "orders/mainfrm.h"
+#include "platform/print/PrintJob.h"
 #include "platform/rtf/Document.h"
 #include "platform/rtf/Writer.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DataGrid.h"
 #include "printing/dbprn.h"
+#include "printing/printcommands.h"
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <gtest/gtest.h>
@@ -126,4 +136,43 @@ protected:
     TestDatabase m_db;
     QTemporaryDir m_dir;
     int m_printed = 0;
+};
+
+// The program started as it starts, in a program folder of the test's own with a copy of the test
+// database, its main window shown; what its print commands hand to the print system goes to
+// submit(). The messages it would show are kept in errors: a test that leaves any fails.
+class MainWindowPrintTest : public PrintServerTest
+{
+protected:
+    void SetUp() override
+    {
+        PrintServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Tdbform::setProgramFolderForTesting(m_folder.path());
+        ui::setErrorSink([this](const QString& m) { errors << m; });
+        TestDatabase::copyTemplate(m_folder.filePath(QStringLiteral("Database.GDB")));
+        CreateStartObjects();
+        mainform->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(mainform));
+        grid = mainform->cxGrid1DBTableView1;
+        setJobSubmitter([this](const print::PdfJob& job) { return submit(job); });
+    }
+    void TearDown() override
+    {
+        setJobSubmitter({});
+        if (mainform)
+            mainform->close();
+        FreeStartObjects();
+        ui::setErrorSink(nullptr);
+        Tdbform::setProgramFolderForTesting(QString());
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    }
+
+    // Takes a job of a print command in place of the print system; what the server accepted.
+    virtual print::SubmittedJob submit(const print::PdfJob& job) = 0;
+
+    QTemporaryDir m_folder;
+    QStringList errors;
+    ui::DataGrid* grid = nullptr;
 };

@@ -2,7 +2,7 @@
 // that picks the letter, the preview it opens, and the preview's print reaching the tests' own print
 // server with the paper bin of the layout's settings.
 
-#include "../print/PrintServer.h"
+#include "ModalHelper.h"
 #include "PrintFixture.h"
 #include "WindowTest.h"
 #include "app/ProgramMain.h"
@@ -19,70 +19,22 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
-// Runs the action once a modal window of this object name is the active one (from the event loop, so
-// also while another modal window waits for it).
-void whenShown(const QString& name, std::function<void(QWidget*)> action)
-{
-    auto* timer = new QTimer;
-    auto* clock = new QElapsedTimer;
-    clock->start();
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        QWidget* modal = QApplication::activeModalWidget();
-        const bool shown = modal && modal->isVisible() && modal->objectName() == name;
-        if (!shown && clock->elapsed() < 10000)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        delete clock;
-        if (shown)
-            action(modal);
-        else
-            ADD_FAILURE() << "the window " << name.toStdString() << " did not show";
-    });
-    timer->start();
-}
-
-class LetterDialog : public PrintServerTest
+class LetterDialog : public MainWindowPrintTest
 {
 protected:
-    void SetUp() override
+    print::SubmittedJob submit(const print::PdfJob& job) override
     {
-        PrintServerTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        Tdbform::setProgramFolderForTesting(m_folder.path());
-        ui::setErrorSink([this](const QString& m) { errors << m; });
-        TestDatabase::copyTemplate(m_folder.filePath(QStringLiteral("Database.GDB")));
-        CreateStartObjects();
-        mainform->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(mainform));
-        grid = mainform->cxGrid1DBTableView1;
-        setJobSubmitter([this](const print::PdfJob& job) {
-            jobs.push_back(print::submitPdf(job));
-            return jobs.back();
-        });
-    }
-    void TearDown() override
-    {
-        setJobSubmitter({});
-        if (mainform)
-            mainform->close();
-        FreeStartObjects();
-        ui::setErrorSink(nullptr);
-        Tdbform::setProgramFolderForTesting(QString());
-        EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+        jobs.push_back(print::submitPdf(job));
+        return jobs.back();
     }
 
     // Two letters, stored and committed, with the letters dataset closed again as the program starts.
@@ -126,7 +78,7 @@ protected:
     void openDialog(std::function<void(TDObrazci_tiskDopis*)> steps)
     {
         bool ran = false;
-        whenShown(QStringLiteral("DObrazci_tiskDopis"), [&](QWidget* dialog) {
+        whenModalShown(QStringLiteral("DObrazci_tiskDopis"), [&](QWidget* dialog) {
             ran = true;
             steps(qobject_cast<TDObrazci_tiskDopis*>(dialog));
         });
@@ -143,9 +95,6 @@ protected:
         ASSERT_EQ(dialog->cxLookupComboBox1->currentText(), name);
     }
 
-    QTemporaryDir m_folder;
-    QStringList errors;
-    ui::DataGrid* grid = nullptr;
     std::vector<print::SubmittedJob> jobs;
     int opomin = 0;
     int zahvala = 0;
@@ -211,7 +160,7 @@ TEST_F(LetterDialog, PotrdiShowsTheSelectedOrdersUnderTheLetterAndClosesWithTheP
     int previewPages = -1;
     openDialog([&](TDObrazci_tiskDopis* dialog) {
         chooseLetter(dialog, QStringLiteral("Opomin"));
-        whenShown(QStringLiteral("Preview"), [&](QWidget* preview) {
+        whenModalShown(QStringLiteral("Preview"), [&](QWidget* preview) {
             EXPECT_TRUE(dialog->isVisible()) << "the dialog waits for the preview";
             EXPECT_TRUE(preview->windowState() & Qt::WindowMaximized);
             previewPages = static_cast<report::Preview*>(preview)->pages()->pageCount();
@@ -279,11 +228,11 @@ TEST_F(LetterDialog, ThePreviewPrintsThroughThePrintServerFromTheLayoutsBin)
     };
     openDialog([&](TDObrazci_tiskDopis* dialog) {
         chooseLetter(dialog, QStringLiteral("Opomin"));
-        whenShown(QStringLiteral("Preview"), [&](QWidget* preview) {
+        whenModalShown(QStringLiteral("Preview"), [&](QWidget* preview) {
             for (const auto& c : cases) {
                 SCOPED_TRACE(c.what);
                 jobs.clear();
-                whenShown(QStringLiteral("dlgPrintRange"), [&](QWidget* d) {
+                whenModalShown(QStringLiteral("dlgPrintRange"), [&](QWidget* d) {
                     EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("lblPrinter"))->text(),
                               QStringLiteral("Testni"));
                     if (c.choose)
@@ -324,10 +273,10 @@ TEST_F(LetterDialog, AFailingPrintServerIsShownAndThePreviewStays)
     QTemporaryDir nowhere;
     openDialog([&](TDObrazci_tiskDopis* dialog) {
         chooseLetter(dialog, QStringLiteral("Zahvala"));
-        whenShown(QStringLiteral("Preview"), [&](QWidget* preview) {
+        whenModalShown(QStringLiteral("Preview"), [&](QWidget* preview) {
             {
                 const CupsServerScope unreachable(nowhere.filePath(QStringLiteral("ni-streznika.sock")));
-                whenShown(QStringLiteral("dlgPrintRange"), [](QWidget* d) {
+                whenModalShown(QStringLiteral("dlgPrintRange"), [](QWidget* d) {
                     QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btnPrint")), Qt::LeftButton);
                 });
                 preview->findChild<QAction*>(QStringLiteral("actPrint"))->trigger();

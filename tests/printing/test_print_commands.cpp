@@ -2,8 +2,8 @@
 // the selected orders, the print layout's settings and the job the printer gets from the tests' own
 // print server.
 
-#include "../print/PrintServer.h"
 #include "PdfProbe.h"
+#include "PrintFixture.h"
 #include "TestDatabase.h"
 #include "app/ProgramMain.h"
 #include "app/dbfrm.h"
@@ -73,34 +73,9 @@ QString payer(int number)
     return QStringLiteral("Nalog%1").arg(number, 4, 10, QLatin1Char('0'));
 }
 
-class PrintCommands : public PrintServerTest
+class PrintCommands : public MainWindowPrintTest
 {
 protected:
-    void SetUp() override
-    {
-        PrintServerTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        Tdbform::setProgramFolderForTesting(m_folder.path());
-        ui::setErrorSink([this](const QString& m) { errors << m; });
-        TestDatabase::copyTemplate(m_folder.filePath(QStringLiteral("Database.GDB")));
-        CreateStartObjects();
-        mainform->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(mainform));
-        grid = mainform->cxGrid1DBTableView1;
-        setJobSubmitter([this](const print::PdfJob& job) { return submit(job); });
-    }
-    void TearDown() override
-    {
-        setJobSubmitter({});
-        if (mainform)
-            mainform->close();
-        FreeStartObjects();
-        ui::setErrorSink(nullptr);
-        Tdbform::setProgramFolderForTesting(QString());
-        EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
-    }
-
     // What a direct print handed to the print system: the job, whether its file was there then, and
     // what the server accepted (nothing while the jobs go to files).
     struct Sent
@@ -111,7 +86,7 @@ protected:
         QString copy; // the file's copy, while jobs go to files
     };
 
-    print::SubmittedJob submit(const print::PdfJob& job)
+    print::SubmittedJob submit(const print::PdfJob& job) override
     {
         sent.push_back({job, QFile::exists(job.fileName), {}, {}});
         if (m_toFiles) {
@@ -205,9 +180,6 @@ protected:
         return report->findDataSet(QStringLiteral("Obrazci"))->sql();
     }
 
-    QTemporaryDir m_folder;
-    QStringList errors;
-    ui::DataGrid* grid = nullptr;
     std::vector<Sent> sent;
     int m_orders = 0;
     bool m_toFiles = false;

@@ -21,16 +21,6 @@
 
 namespace {
 
-// The texts a grid column shows, top to bottom.
-QStringList shown(ui::DataGrid* grid, const QString& field)
-{
-    QStringList texts;
-    const int column = grid->columnByName(field);
-    for (int r = 0; r < grid->model()->rowCount(); ++r)
-        texts << grid->model()->index(r, column).data().toString();
-    return texts;
-}
-
 using RegisterTest = WindowTest;
 
 // --- the common list and edit form, on the payment purposes ------------------------------------------
@@ -40,13 +30,7 @@ TEST_F(RegisterTest, AnEmptyListHasNoRowsAndPopraviAndBrisiDoNothing)
     auto* list = openList<TSNameni>();
     EXPECT_EQ(list->windowTitle(), "Trivelnik - NAMENI");
     EXPECT_EQ(list->size(), QSize(900, 500));
-    EXPECT_EQ(list->cxGrid1DBTableView1->model()->rowCount(), 0);
-    expectNoModal([&] {
-        click(list->cxButton2);
-        click(list->cxButton3);
-        doubleClickRow(list->cxGrid1DBTableView1, 0);
-    });
-    EXPECT_EQ(dbform->Nameni->state(), db::DataSet::State::Browse);
+    expectEmptyListDoesNothing(list, dbform->Nameni);
     click(list->cxButton4);
     EXPECT_EQ(SNameni, nullptr);
     EXPECT_FALSE(dbform->Nameni->active());
@@ -65,7 +49,7 @@ TEST_F(RegisterTest, DodajAndPotrdiStoreTheRowAndCommit)
     });
     click(list->cxButton1);
     EXPECT_EQ(SNameni_vpis, nullptr);
-    EXPECT_EQ(shown(list->cxGrid1DBTableView1, "TEKST"), QStringList{"Najemnina za marec"});
+    EXPECT_EQ(columnTexts(list->cxGrid1DBTableView1, "TEKST"), QStringList{"Najemnina za marec"});
     EXPECT_EQ(committedCount("select count(*) from SNAMENI where TEKST = 'Najemnina za marec'"), 1);
 }
 
@@ -92,7 +76,7 @@ TEST_F(RegisterTest, PopraviAndTheDoubleClickInNormalModeEditTheClickedRow)
         click(form->cxButton1); // Prekliči
     });
     click(list->cxButton2);
-    EXPECT_EQ(shown(list->cxGrid1DBTableView1, "TEKST"), (QStringList{"Prvi", "Drugi popravljen"}));
+    EXPECT_EQ(columnTexts(list->cxGrid1DBTableView1, "TEKST"), (QStringList{"Prvi", "Drugi popravljen"}));
     EXPECT_EQ(dbform->Nameni->state(), db::DataSet::State::Browse);
 }
 
@@ -175,7 +159,7 @@ TEST_F(RegisterTest, BrisiAsksDeletesAndCommitsSoThatALaterPrekliciKeepsTheDelet
 
     answerMessage("Bitbtn1"); // Potrdi
     click(purposes->cxButton3);
-    EXPECT_EQ(shown(purposes->cxGrid1DBTableView1, "TEKST"), QStringList{"Drugi"});
+    EXPECT_EQ(columnTexts(purposes->cxGrid1DBTableView1, "TEKST"), QStringList{"Drugi"});
     EXPECT_EQ(committedCount("select count(*) from SNAMENI"), 1);
 
     auto* countries = openList<TSDrzave>();
@@ -189,7 +173,7 @@ TEST_F(RegisterTest, BrisiAsksDeletesAndCommitsSoThatALaterPrekliciKeepsTheDelet
     click(purposes->cxButton4);
     EXPECT_EQ(committedCount("select count(*) from SNAMENI"), 1);
     purposes = openList<TSNameni>();
-    EXPECT_EQ(shown(purposes->cxGrid1DBTableView1, "TEKST"), QStringList{"Drugi"});
+    EXPECT_EQ(columnTexts(purposes->cxGrid1DBTableView1, "TEKST"), QStringList{"Drugi"});
     click(purposes->cxButton4);
 }
 
@@ -230,7 +214,7 @@ TEST_F(RegisterTest, ASharedDatasetStaysOpenWhileAnyWindowShowsIt)
 
     click(second->cxButton4);
     EXPECT_TRUE(dbform->Nameni->active());
-    EXPECT_EQ(shown(first->cxGrid1DBTableView1, "TEKST"), QStringList{"Prvi"});
+    EXPECT_EQ(columnTexts(first->cxGrid1DBTableView1, "TEKST"), QStringList{"Prvi"});
     click(first->cxButton4);
     EXPECT_FALSE(dbform->Nameni->active());
 }

@@ -8,27 +8,47 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-void whenModalShown(std::function<void(QWidget*)> action, int timeoutMs)
+#include <string>
+#include <utility>
+
+namespace {
+
+// Polls for a visible active modal window that the test accepts, then runs the action with it once;
+// a failure when none came within the time.
+void whenModal(std::function<bool(const QWidget*)> accepts, std::function<void(QWidget*)> action,
+               int timeoutMs, std::string missing)
 {
     auto* clock = new QElapsedTimer;
     clock->start();
     auto* timer = new QTimer;
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, clock, action, timeoutMs] {
+    QObject::connect(timer, &QTimer::timeout, [timer, clock, accepts, action, timeoutMs, missing] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            delete clock;
+        const bool shown = modal && modal->isVisible() && accepts(modal);
+        if (!shown && clock->elapsed() <= timeoutMs)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        delete clock;
+        if (shown)
             action(modal);
-        } else if (clock->elapsed() > timeoutMs) {
-            timer->stop();
-            timer->deleteLater();
-            delete clock;
-            ADD_FAILURE() << "no modal window was shown within " << timeoutMs << " ms";
-        }
+        else
+            ADD_FAILURE() << missing << " within " << timeoutMs << " ms";
     });
     timer->start();
+}
+
+} // namespace
+
+void whenModalShown(std::function<void(QWidget*)> action, int timeoutMs)
+{
+    whenModal([](const QWidget*) { return true; }, std::move(action), timeoutMs, "no modal window was shown");
+}
+
+void whenModalShown(const QString& name, std::function<void(QWidget*)> action, int timeoutMs)
+{
+    whenModal([name](const QWidget* modal) { return modal->objectName() == name; }, std::move(action),
+              timeoutMs, "the window " + name.toStdString() + " was not shown");
 }
 
 void clickInNextModal(const QString& buttonName)

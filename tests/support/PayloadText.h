@@ -38,6 +38,29 @@ inline QString lines(std::initializer_list<const char*> items)
     return text;
 }
 
+// The payload of kCompleteOrder (CompleteOrder.h); the complete order of the previous version's
+// database gives the same (the recipient's IBAN loses its blanks, model and reference are joined).
+inline const QString kCompletePayload = lines({"UPNQR",
+                                               "",
+                                               "",
+                                               "",
+                                               "",
+                                               "Čedomir Šuštar Žnidaršič",
+                                               "Ulica škofa Žiže 5",
+                                               "1000 Ljubljana",
+                                               "00000123450",
+                                               "",
+                                               "",
+                                               "GDSV",
+                                               "Plačilo za čevlje, šal in žlico",
+                                               "01.03.2024",
+                                               "SI56191000000123438",
+                                               "SI12123455",
+                                               "Čevljarstvo Šoštanj",
+                                               "Žalska cesta 3",
+                                               "3325 Šoštanj",
+                                               "210"});
+
 // The ISO 8859-2 bytes of a text of ASCII and the six Slovenian letters.
 inline QByteArray latin2(const QString& text)
 {

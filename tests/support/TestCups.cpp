@@ -1,5 +1,7 @@
 #include "TestCups.h"
 
+#include "Files.h"
+
 #include <cups/cups.h>
 
 #include <QDir>
@@ -69,20 +71,6 @@ QString findProgram(const QString& name)
                 .arg(name)
                 .toStdString());
     return path;
-}
-
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
-        throw std::runtime_error(
-            QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A PPD's texts are ISO 8859-2 here; the letters the tests use are enough.

@@ -1,5 +1,6 @@
 #include "TestFirebirdServer.h"
 
+#include "Files.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
@@ -38,20 +39,6 @@ AuthServer = Srp256, Srp
 UserManager = Srp
 WireCrypt = Enabled
 )";
-
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
-        throw std::runtime_error(
-            QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QString findServer()
 {

@@ -5,6 +5,7 @@
 #include "app/opozorilo.h"
 #include "common/picklists.h"
 #include "forms/ListForm.h"
+#include "platform/db/DataSet.h"
 #include "platform/ui/DataGrid.h"
 
 #include <QAbstractButton>
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -41,6 +43,26 @@ int rowShowing(ui::DataGrid* grid, const QString& field, const QString& text)
         if (grid->model()->index(r, column).data().toString() == text)
             return r;
     return -1;
+}
+
+QStringList columnTexts(ui::DataGrid* grid, const QString& field)
+{
+    QStringList texts;
+    const int column = grid->columnByName(field);
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        texts << grid->model()->index(r, column).data().toString();
+    return texts;
+}
+
+void expectEmptyListDoesNothing(ui::ListForm* list, const db::DataSet* dataSet)
+{
+    EXPECT_EQ(list->cxGrid1DBTableView1->model()->rowCount(), 0);
+    expectNoModal([&] {
+        click(list->cxButton2);
+        click(list->cxButton3);
+        doubleClickRow(list->cxGrid1DBTableView1, 0);
+    });
+    EXPECT_EQ(dataSet->state(), db::DataSet::State::Browse);
 }
 
 void answerMessage(const char* button, QString* text)

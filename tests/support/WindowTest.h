@@ -6,15 +6,20 @@
 #include "TestDatabase.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
 class QAbstractButton;
 class QComboBox;
+namespace db {
+class DataSet;
+}
 namespace ui {
 class DataGrid;
-}
+class ListForm;
+} // namespace ui
 
 // A mouse click on the button.
 void click(QAbstractButton* button);
@@ -28,6 +33,13 @@ void doubleClickRow(ui::DataGrid* grid, int viewRow);
 
 // The grid row showing the text in a column; -1 when none does.
 int rowShowing(ui::DataGrid* grid, const QString& field, const QString& text);
+
+// The texts a grid column shows, top to bottom.
+QStringList columnTexts(ui::DataGrid* grid, const QString& field);
+
+// A list form that shows no rows: "Popravi", "Briši" and a double-click on the grid open no window
+// and leave the register's dataset browsing.
+void expectEmptyListDoesNothing(ui::ListForm* list, const db::DataSet* dataSet);
 
 // Answers the next message dialog with its named button and keeps the text it showed.
 void answerMessage(const char* button, QString* text = nullptr);

@@ -42,28 +42,6 @@ const QString promptText =
     QStringLiteral("Nova verzija programa je na voljo !\r\n\r\nAli posodobim program ?");
 const QString caption = QStringLiteral("Veltrano - Trivelnik v.4.0.0.32");
 
-// Runs the action once the named modal window is the active one.
-void whenShown(const QString& name, std::function<void(QWidget*)> action)
-{
-    auto* timer = new QTimer;
-    auto* clock = new QElapsedTimer;
-    clock->start();
-    QObject::connect(timer, &QTimer::timeout, [timer, clock, name, action] {
-        QWidget* modal = QApplication::activeModalWidget();
-        const bool shown = modal && modal->isVisible() && modal->objectName() == name;
-        if (shown || clock->elapsed() > 10000) {
-            timer->stop();
-            timer->deleteLater();
-            delete clock;
-            if (shown)
-                action(modal);
-            else
-                ADD_FAILURE() << "the window " << name.toStdString() << " was not shown";
-        }
-    });
-    timer->start(10);
-}
-
 void press(QWidget* window, const char* button)
 {
     auto* found = window->findChild<QAbstractButton*>(QLatin1String(button));
@@ -163,7 +141,7 @@ TEST_F(UpdateTest, PromptOffersTheNewVersionAndPrezriLetsTheStartGoOn)
 {
     site.publish("4.0.0.33", {{"trivelnik", "the new program"}},
                  {"Nova verzija:", "", "- tiskanje pisem čšž"});
-    whenShown("OUpdate", [this](QWidget* prompt) {
+    whenModalShown("OUpdate", [this](QWidget* prompt) {
         EXPECT_EQ(prompt->windowTitle(), "Trivelnik - [Nadgradnja]");
         EXPECT_EQ(prompt->findChild<QLabel*>("Label1")->text(), promptText);
         EXPECT_EQ(prompt->findChild<QGroupBox*>("GroupBox1")->title(), " Sporočilo ");
@@ -201,10 +179,10 @@ TEST_F(UpdateTest, UpdateInstallsShowsWhatsNewAndAsksToRestart)
         QString shownText;
         QStringList restartButtons;
         bool promptOpenAfterNo = false;
-        whenShown("OUpdate", [&](QWidget* prompt) {
-            whenShown("OUpdate_novosti", [&](QWidget* novosti) {
+        whenModalShown("OUpdate", [&](QWidget* prompt) {
+            whenModalShown("OUpdate_novosti", [&](QWidget* novosti) {
                 shownText = novosti->findChild<QPlainTextEdit*>("cxMemo1")->toPlainText();
-                whenShown("WebUpdate1AppRestart", [&](QWidget* box) {
+                whenModalShown("WebUpdate1AppRestart", [&](QWidget* box) {
                     auto* question = qobject_cast<QMessageBox*>(box);
                     ASSERT_NE(question, nullptr);
                     EXPECT_EQ(question->text(),
@@ -213,7 +191,7 @@ TEST_F(UpdateTest, UpdateInstallsShowsWhatsNewAndAsksToRestart)
                     for (QAbstractButton* b : question->buttons())
                         restartButtons << b->text();
                     if (!yes) {
-                        whenShown("OUpdate", [&](QWidget* stillOpen) {
+                        whenModalShown("OUpdate", [&](QWidget* stillOpen) {
                             promptOpenAfterNo = true;
                             press(stillOpen, "cxButton5");
                         });
@@ -258,7 +236,7 @@ TEST_F(UpdateTest, RefusedUpdateSaysSoAndLeavesTheProgramAsItWas)
 {
     site.publish("4.0.0.33", {{"trivelnik", "the new program"}}, {"Novo"});
     site.server.put(site.filePath("trivelnik"), "the bad program");
-    whenShown("OUpdate", [&](QWidget* prompt) {
+    whenModalShown("OUpdate", [&](QWidget* prompt) {
         press(prompt, "cxButton1");
         EXPECT_EQ(OUpdate_novosti, nullptr);
         EXPECT_TRUE(prompt->isVisible());
@@ -322,7 +300,7 @@ TEST_F(UpdateTest, SuccessShowsWhateverChangesLogHolds)
         if (!c.message.isEmpty())
             answerMessage("bitbtn2", &message);
         if (c.opens) {
-            whenShown("OUpdate_novosti", [&](QWidget* novosti) {
+            whenModalShown("OUpdate_novosti", [&](QWidget* novosti) {
                 memo = novosti->findChild<QPlainTextEdit*>("cxMemo1")->toPlainText();
                 press(novosti, "cxButton4");
             });

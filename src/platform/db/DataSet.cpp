@@ -10,7 +10,36 @@
 
 namespace db {
 
+namespace {
+struct Pending
+{
+};
+} // namespace
+} // namespace db
+
+Q_DECLARE_METATYPE(db::Pending)
+
+namespace db {
+
 DataSet::DataSet(QObject* parent) : QObject(parent) {}
+
+QVariant DataSet::pendingValue()
+{
+    return QVariant::fromValue(Pending{});
+}
+
+bool DataSet::isPending(const QVariant& value)
+{
+    return value.userType() == qMetaTypeId<Pending>();
+}
+
+const QVariant& DataSet::bufferValue(int column) const
+{
+    const QVariant& v = m_buffer[column];
+    if (isPending(v))
+        const_cast<DataSet*>(this)->m_buffer[column] = const_cast<DataSet*>(this)->doResolvePending(column);
+    return m_buffer[column];
+}
 
 DataSet::~DataSet() = default;
 
@@ -76,6 +105,8 @@ void DataSet::clearFields()
 {
     m_fields.clear();
     m_layout = RowLayout();
+    m_nullRow = PackedRow();
+    m_packer.reset();
 }
 
 void DataSet::defineFields(const std::vector<FieldDef>& defs, const std::vector<ColumnKind>& kinds)
@@ -211,7 +242,7 @@ bool DataSet::isNullAt(int row, int column) const
     if (row < 0 || row >= recordCount())
         return true;
     if (editing() && row == m_current)
-        return m_buffer[column].isNull();
+        return bufferValue(column).isNull();
     return m_rows[row].isNull(column);
 }
 
@@ -219,7 +250,7 @@ QVariant DataSet::currentValue(int column) const
 {
     checkActive();
     if (editing()) {
-        const QVariant& v = m_buffer[column];
+        const QVariant& v = bufferValue(column);
         if (v.canConvert<BlobId>() && v.userType() == qMetaTypeId<BlobId>()) {
             // an unchanged blob of the record being edited: read it from the stored row
             return storedValue(m_current, column);
@@ -265,7 +296,7 @@ std::vector<int> DataSet::sortedOrder(int column, Qt::SortOrder order) const
         if (editing() && m_current >= 0) {
             RowBuilder one(1);
             try {
-                one.addValue(kind, m_layout.scales[column], m_buffer[column]);
+                one.addValue(kind, m_layout.scales[column], bufferValue(column));
                 edited = one.finish();
             } catch (const std::exception&) {
                 // a value the column cannot hold, which posting refuses: the row sorts as stored
@@ -375,7 +406,9 @@ void DataSet::beginInsert(int row)
     doInitRecord(buffer);
     if (row < 0)
         row = recordCount();
-    m_rows.insert(m_rows.begin() + row, PackedRow::pack(m_layout, std::vector<QVariant>(fieldCount())));
+    if (m_nullRow.empty() || m_nullRow.columns() != fieldCount())
+        m_nullRow = PackedRow::pack(m_layout, std::vector<QVariant>(fieldCount()));
+    m_rows.insert(m_rows.begin() + row, m_nullRow.clone());
     m_buffer = std::move(buffer);
     m_current = row;
     m_bof = m_eof = false;
@@ -399,7 +432,13 @@ void DataSet::edit()
 
 void DataSet::packBuffer(PackedRow readBack)
 {
-    m_rows[m_current] = readBack.empty() ? PackedRow::pack(m_layout, m_buffer) : std::move(readBack);
+    if (!readBack.empty()) {
+        m_rows[m_current] = std::move(readBack);
+        return;
+    }
+    if (!m_packer || m_packer->columns() != fieldCount())
+        m_packer = std::make_unique<RowBuilder>(fieldCount());
+    m_rows[m_current] = m_packer->pack(m_layout, m_buffer);
 }
 
 void DataSet::post()

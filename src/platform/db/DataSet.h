@@ -134,6 +134,15 @@ protected:
     }
     // The value used to find the current row again after a refresh.
     virtual int keyColumn() const { return -1; }
+    // A value of the new record's buffer that the source gives later: when it is first read, or
+    // when the record is written (doInsertRecord then puts the value in the buffer).
+    static QVariant pendingValue();
+    static bool isPending(const QVariant& value);
+    virtual QVariant doResolvePending(int column)
+    {
+        (void)column;
+        return {};
+    }
 
     void defineFields(const std::vector<FieldDef>& defs, const std::vector<ColumnKind>& kinds);
     void addRow(PackedRow row) { m_rows.push_back(std::move(row)); }
@@ -148,6 +157,7 @@ protected:
 
 private:
     QVariant storedValue(int row, int column) const;
+    const QVariant& bufferValue(int column) const; // resolves a pending value
     void moveTo(int row);
     void beginInsert(int row); // at the given index, or after the last row when -1
     void removeCurrentRow();
@@ -158,6 +168,8 @@ private:
     RowLayout m_layout;
     std::vector<PackedRow> m_rows;
     std::vector<QVariant> m_buffer; // the current record's values while editing or inserting
+    PackedRow m_nullRow;            // a row of nulls, the place of a record being inserted
+    std::unique_ptr<RowBuilder> m_packer;
     int m_current = -1;
     bool m_eof = true;
     bool m_bof = true;

@@ -70,8 +70,12 @@ void Query::setSql(const QString& sql)
     close();
     m_sql = sql;
     m_tableName.clear();
-    m_select.reset();
+    resetStatements();
     m_columnNames.clear();
+    static const QRegularExpression from(QStringLiteral("\\bfrom\\s+([A-Za-z_][A-Za-z0-9_$]*)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const auto match = from.match(m_sql);
+    m_updatingTable = match.hasMatch() ? match.captured(1).toUpper() : QString();
     // keep the values of parameters that stay
     Params old = std::move(m_params);
     m_params = Params();
@@ -86,15 +90,66 @@ void Query::setTableName(const QString& table)
 {
     setSql(QStringLiteral("SELECT * FROM ") + table);
     m_tableName = table;
+    m_updatingTable = table.toUpper();
+}
+
+void Query::setKeyFields(const QString& field)
+{
+    m_keyField = field;
+    resetWrites();
+}
+
+void Query::setKeyGenerator(const QString& generator)
+{
+    m_generator = generator;
+    resetWrites();
+}
+
+void Query::resetStatements()
+{
+    m_select.reset();
+    resetWrites();
+}
+
+// The statements made from the table, its key and its columns.
+void Query::resetWrites()
+{
+    m_refresh.reset();
+    m_lock.reset();
+    m_generatorStmt.reset();
+    m_insert = Write();
+    m_update = Write();
+    m_delete = Write();
 }
 
 Statement& Query::cached(std::unique_ptr<Statement>& slot, const QString& sql)
 {
+    return prepared(slot, [&] { return sql; });
+}
+
+// The statement text is made only when the statement has to be prepared.
+template <typename MakeSql>
+Statement& Query::prepared(std::unique_ptr<Statement>& slot, MakeSql makeSql)
+{
     if (!m_connection)
         throw DatabaseError(QStringLiteral("%1: no connection").arg(objectName()).toStdString());
     if (!slot || !slot->valid())
-        slot = std::make_unique<Statement>(m_connection, sql);
+        slot = std::make_unique<Statement>(m_connection, makeSql());
     return *slot;
+}
+
+Query::Write& Query::preparedWrite(Write& write, QString (Query::*makeSql)() const)
+{
+    Statement* before = write.statement.get();
+    prepared(write.statement, [&] { return (this->*makeSql)(); });
+    if (write.statement.get() != before || write.columns.empty()) {
+        const auto& names = write.statement->paramNames();
+        write.columns.assign(names.size(), -1);
+        for (size_t i = 0; i < names.size(); ++i)
+            if (!isOldKey(names[i]))
+                write.columns[i] = fieldByName(names[i]).index();
+    }
+    return write;
 }
 
 void Query::bindParams(Statement& statement)
@@ -113,13 +168,16 @@ void Query::doOpen()
     const auto& cols = select.columns();
     std::vector<FieldDef> defs;
     std::vector<ColumnKind> kinds;
-    m_columnNames.clear();
+    QStringList names;
     for (const ColumnInfo& c : cols) {
         const Mapped m = mapColumn(c);
         defs.push_back(FieldDef{c.name, m.type, m.size, -c.scale});
         kinds.push_back(m.kind);
-        m_columnNames << c.name;
+        names << c.name;
     }
+    if (names != m_columnNames)
+        resetWrites();
+    m_columnNames = std::move(names);
     defineFields(defs, kinds);
 
     RowBuilder builder(static_cast<int>(cols.size()));
@@ -145,17 +203,12 @@ void Query::execute()
 
 QString Query::updatingTable() const
 {
-    if (!m_tableName.isEmpty())
-        return m_tableName.toUpper();
-    static const QRegularExpression from(QStringLiteral("\\bfrom\\s+([A-Za-z_][A-Za-z0-9_$]*)"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    const auto match = from.match(m_sql);
-    return match.hasMatch() ? match.captured(1).toUpper() : QString();
+    return m_updatingTable;
 }
 
 void Query::requireTable() const
 {
-    if (updatingTable().isEmpty() || m_keyField.isEmpty() || m_columnNames.isEmpty())
+    if (m_updatingTable.isEmpty() || m_keyField.isEmpty() || m_columnNames.isEmpty())
         throw DatabaseError(QStringLiteral("%1: the dataset has no table, key or columns to write")
                                 .arg(objectName())
                                 .toStdString());
@@ -216,32 +269,48 @@ int Query::keyColumn() const
 
 qint64 Query::nextKey()
 {
-    Statement& s = cached(m_generatorStmt,
-                          QStringLiteral("SELECT NEXT VALUE FOR %1 FROM RDB$DATABASE").arg(m_generator));
-    s.open();
-    const bool got = s.fetch();
-    const QVariant v = got ? s.value(0) : QVariant();
-    s.close();
-    return v.toLongLong();
+    Statement& s = prepared(m_generatorStmt, [&] {
+        return QStringLiteral("SELECT NEXT VALUE FOR %1 FROM RDB$DATABASE").arg(m_generator);
+    });
+    return s.fetchSingleton() ? s.value(0).toLongLong() : 0;
 }
 
+// The new record's key comes from the generator: when someone reads it, or else with the insert
+// itself, which spares a statement per record.
 void Query::doInitRecord(std::vector<QVariant>& buffer)
 {
     const int key = keyColumn();
     if (key >= 0 && !m_generator.isEmpty())
-        buffer[key] = fields()[key]->convert(QVariant(static_cast<qlonglong>(nextKey())));
+        buffer[key] = pendingValue();
 }
 
-void Query::runWrite(Statement& statement, const std::vector<QVariant>& buffer, const QVariant& oldKey)
+QVariant Query::doResolvePending(int column)
 {
-    const auto& names = statement.paramNames();
-    for (size_t i = 0; i < names.size(); ++i) {
-        QVariant v;
-        if (isOldKey(names[i]))
-            v = oldKey;
-        else
-            v = buffer[fieldByName(names[i]).index()];
-        statement.setParam(static_cast<int>(i), v);
+    if (column != keyColumn() || m_generator.isEmpty())
+        return QVariant();
+    return fields()[column]->convert(QVariant(static_cast<qlonglong>(nextKey())));
+}
+
+// insertSql() with the key taken from the generator when none is given, and given back.
+QString Query::insertWithKeySql() const
+{
+    QStringList values;
+    const QString key = m_keyField.toUpper();
+    for (const QString& c : m_columnNames)
+        values << (c.compare(key, Qt::CaseInsensitive) == 0
+                       ? QStringLiteral("COALESCE(:%1, NEXT VALUE FOR %2)").arg(c, m_generator)
+                       : QLatin1Char(':') + c);
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+        .arg(updatingTable(), columnList(QString()), values.join(QStringLiteral(", ")), key);
+}
+
+void Query::runWrite(Write& write, const std::vector<QVariant>& buffer, const QVariant& oldKey)
+{
+    Statement& statement = *write.statement;
+    for (size_t i = 0; i < write.columns.size(); ++i) {
+        const int column = write.columns[i];
+        const QVariant& v = column < 0 ? oldKey : buffer[column];
+        statement.setParam(static_cast<int>(i), isPending(v) ? QVariant() : v);
     }
     statement.execute();
 }
@@ -249,15 +318,22 @@ void Query::runWrite(Statement& statement, const std::vector<QVariant>& buffer, 
 void Query::doInsertRecord(std::vector<QVariant>& buffer)
 {
     requireTable();
-    Statement& s = cached(m_insert, insertSql());
-    runWrite(s, buffer, QVariant());
+    const int key = keyColumn();
+    if (key < 0 || m_generator.isEmpty()) {
+        runWrite(preparedWrite(m_insert, &Query::insertSql), buffer, QVariant());
+        return;
+    }
+    Write& write = preparedWrite(m_insert, &Query::insertWithKeySql);
+    runWrite(write, buffer, QVariant());
+    if (isPending(buffer[key]))
+        buffer[key] = fields()[key]->convert(write.statement->value(0));
 }
 
 void Query::doUpdateRecord(const PackedRow& old, std::vector<QVariant>& buffer)
 {
     requireTable();
-    Statement& s = cached(m_update, updateSql());
-    runWrite(s, buffer, old.value(layout(), keyColumn()));
+    Statement& s = *preparedWrite(m_update, &Query::updateSql).statement;
+    runWrite(m_update, buffer, old.value(layout(), keyColumn()));
     if (s.affected() != 1)
         throw DatabaseError(
             QStringLiteral("Update failed. Found %1 records").arg(s.affected()).toStdString());
@@ -266,9 +342,9 @@ void Query::doUpdateRecord(const PackedRow& old, std::vector<QVariant>& buffer)
 void Query::doDeleteRecord(const PackedRow& row)
 {
     requireTable();
-    Statement& s = cached(m_delete, deleteSql());
+    Statement& s = *preparedWrite(m_delete, &Query::deleteSql).statement;
     std::vector<QVariant> none(fieldCount());
-    runWrite(s, none, row.value(layout(), keyColumn()));
+    runWrite(m_delete, none, row.value(layout(), keyColumn()));
     if (s.affected() != 1)
         throw DatabaseError(
             QStringLiteral("Delete failed. Found %1 records").arg(s.affected()).toStdString());
@@ -283,7 +359,7 @@ PackedRow Query::doReadBack(const std::vector<QVariant>& buffer)
                     buffer[c].userType() != qMetaTypeId<BlobId>();
     if (!wroteBlob)
         return {};
-    Statement& s = cached(m_refresh, refreshSql());
+    Statement& s = prepared(m_refresh, [this] { return refreshSql(); });
     s.setParam(0, buffer[keyColumn()]);
     s.open();
     PackedRow row;
@@ -301,7 +377,7 @@ void Query::refreshRecord()
     requireTable();
     if (recNo() < 0)
         return;
-    Statement& s = cached(m_refresh, refreshSql());
+    Statement& s = prepared(m_refresh, [this] { return refreshSql(); });
     s.setParam(0, valueAt(recNo(), keyColumn()));
     s.open();
     const bool found = s.fetch();
@@ -320,7 +396,7 @@ void Query::lockRecord()
 {
     checkActive();
     requireTable();
-    Statement& s = cached(m_lock, lockSql());
+    Statement& s = prepared(m_lock, [this] { return lockSql(); });
     s.setParam(0, valueAt(recNo(), keyColumn()));
     s.execute();
 }

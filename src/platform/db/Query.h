@@ -36,9 +36,9 @@ public:
     Params& params() { return m_params; }
     Param& paramByName(const QString& name) { return m_params.byName(name); }
 
-    void setKeyFields(const QString& field) { m_keyField = field; }
+    void setKeyFields(const QString& field);
     QString keyFields() const { return m_keyField; }
-    void setKeyGenerator(const QString& generator) { m_generator = generator; }
+    void setKeyGenerator(const QString& generator);
     QString keyGenerator() const { return m_generator; }
 
     // Runs a statement that returns no rows (insert, update, delete, DDL); the rows it touched
@@ -72,14 +72,29 @@ protected:
     PackedRow doReadBack(const std::vector<QVariant>& buffer) override;
     QVariant fetchBlob(const PackedRow& row, int column) const override;
     int keyColumn() const override;
+    QVariant doResolvePending(int column) override;
 
 private:
+    // A statement that writes the current record, prepared once, with the column each of its
+    // parameters takes (-1: the old key).
+    struct Write
+    {
+        std::unique_ptr<Statement> statement;
+        std::vector<int> columns;
+    };
+
     Statement& cached(std::unique_ptr<Statement>& slot, const QString& sql);
+    template <typename MakeSql>
+    Statement& prepared(std::unique_ptr<Statement>& slot, MakeSql makeSql);
+    Write& preparedWrite(Write& write, QString (Query::*makeSql)() const);
+    void resetStatements();
+    void resetWrites();
     void bindParams(Statement& statement);
     void requireTable() const;
     QString columnList(const QString& prefix) const;
-    void runWrite(Statement& statement, const std::vector<QVariant>& buffer, const QVariant& oldKey);
+    void runWrite(Write& write, const std::vector<QVariant>& buffer, const QVariant& oldKey);
     qint64 nextKey();
+    QString insertWithKeySql() const;
 
     Connection* m_connection;
     QString m_sql;
@@ -89,7 +104,9 @@ private:
     Params m_params;
     int m_rowsAffected = 0;
     QStringList m_columnNames; // as the database names them, in order
-    std::unique_ptr<Statement> m_select, m_insert, m_update, m_delete, m_refresh, m_lock, m_generatorStmt;
+    QString m_updatingTable;   // updatingTable(), found once per statement text
+    std::unique_ptr<Statement> m_select, m_refresh, m_lock, m_generatorStmt;
+    Write m_insert, m_update, m_delete;
 };
 
 } // namespace db

@@ -13,10 +13,7 @@
 namespace db {
 
 namespace {
-constexpr int headerWords(int columns)
-{
-    return 2 + columns + 1;
-}
+constexpr size_t fixedHeader = 8;
 size_t nullBytes(int columns)
 {
     return (static_cast<size_t>(columns) + 7) / 8;
@@ -30,21 +27,56 @@ double power10(int scale)
 }
 } // namespace
 
+uint32_t PackedRow::offset(int index) const
+{
+    const char* p = m_data.get() + fixedHeader;
+    if (m_data[6] == 2)
+        return read16(fixedHeader + static_cast<size_t>(index) * 2);
+    uint32_t v;
+    std::memcpy(&v, p + static_cast<size_t>(index) * 4, sizeof v);
+    return v;
+}
+
 bool PackedRow::isNull(int column) const
 {
     const int n = columns();
-    const auto* nulls = reinterpret_cast<const uint8_t*>(m_data.get()) + headerWords(n) * sizeof(uint32_t);
+    const auto* nulls = reinterpret_cast<const uint8_t*>(m_data.get()) + fixedHeader +
+                        static_cast<size_t>(n + 1) * static_cast<uint8_t>(m_data[6]);
     return (nulls[column / 8] >> (column % 8)) & 1;
 }
 
 const char* PackedRow::data(int column) const
 {
-    return m_data.get() + header()[2 + column];
+    return m_data.get() + offset(column);
 }
 
 uint32_t PackedRow::size(int column) const
 {
-    return header()[3 + column] - header()[2 + column];
+    return offset(column + 1) - offset(column);
+}
+
+int64_t PackedRow::int64(int column) const
+{
+    const char* p = data(column);
+    switch (size(column)) {
+    case 1:
+        return static_cast<int8_t>(*p);
+    case 2: {
+        int16_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    case 4: {
+        int32_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    default: {
+        int64_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    }
 }
 
 PackedRow PackedRow::clone() const
@@ -99,12 +131,19 @@ QVariant PackedRow::value(const RowLayout& layout, int column) const
 PackedRow PackedRow::pack(const RowLayout& layout, const std::vector<QVariant>& values)
 {
     RowBuilder builder(layout.columns());
-    for (int i = 0; i < layout.columns(); ++i)
-        builder.addValue(layout.kinds[i], layout.scales[i], values[i]);
-    return builder.finish();
+    return builder.pack(layout, values);
 }
 
-RowBuilder::RowBuilder(int columns) : m_columns(columns), m_offsets(columns + 1), m_nulls(nullBytes(columns))
+PackedRow RowBuilder::pack(const RowLayout& layout, const std::vector<QVariant>& values)
+{
+    for (int i = 0; i < layout.columns(); ++i)
+        addValue(layout.kinds[i], layout.scales[i], values[i]);
+    return finish();
+}
+
+RowBuilder::RowBuilder(int columns)
+    : m_columns(columns), m_offsets(columns + 1), m_nulls(nullBytes(columns)),
+      m_encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless)
 {
     m_data.reserve(256);
 }
@@ -160,11 +199,12 @@ void RowBuilder::addValue(ColumnKind kind, int scale, const QVariant& value)
         addRaw(&ts, sizeof ts);
         break;
     }
-    case ColumnKind::Text: {
-        const QByteArray utf8 = value.toString().toUtf8();
-        addRaw(utf8.constData(), utf8.size());
+    case ColumnKind::Text:
+        if (value.typeId() == QMetaType::QString)
+            addText(*static_cast<const QString*>(value.constData()));
+        else
+            addText(value.toString());
         break;
-    }
     case ColumnKind::Bytes: {
         const QByteArray bytes =
             value.typeId() == QMetaType::QString ? value.toString().toUtf8() : value.toByteArray();
@@ -179,23 +219,67 @@ void RowBuilder::addValue(ColumnKind kind, int scale, const QVariant& value)
     }
 }
 
+// UTF-8 straight into the row, with no text in between.
+void RowBuilder::addText(QStringView text)
+{
+    m_offsets[m_column] = static_cast<uint32_t>(m_data.size());
+    const size_t at = m_data.size();
+    m_data.resize(at + static_cast<size_t>(text.size()) * 3);
+    char* end = m_encoder.appendToBuffer(m_data.data() + at, text);
+    m_data.resize(static_cast<size_t>(end - m_data.data()));
+    ++m_column;
+}
+
+void RowBuilder::addInt64(int64_t v)
+{
+    if (v >= INT8_MIN && v <= INT8_MAX) {
+        const auto n = static_cast<int8_t>(v);
+        addRaw(&n, sizeof n);
+    } else if (v >= INT16_MIN && v <= INT16_MAX) {
+        const auto n = static_cast<int16_t>(v);
+        addRaw(&n, sizeof n);
+    } else if (v >= INT32_MIN && v <= INT32_MAX) {
+        const auto n = static_cast<int32_t>(v);
+        addRaw(&n, sizeof n);
+    } else {
+        addRaw(&v, sizeof v);
+    }
+}
+
 PackedRow RowBuilder::finish()
 {
     while (m_column < m_columns)
         addNull();
     m_offsets[m_columns] = static_cast<uint32_t>(m_data.size());
-    const size_t headerSize = headerWords(m_columns) * sizeof(uint32_t) + m_nulls.size();
+    const size_t offsets = static_cast<size_t>(m_columns) + 1;
+    size_t width = 2;
+    size_t headerSize = fixedHeader + offsets * width + m_nulls.size();
+    if (headerSize + m_data.size() > UINT16_MAX) {
+        width = 4;
+        headerSize = fixedHeader + offsets * width + m_nulls.size();
+    }
     const size_t total = headerSize + m_data.size();
 
     PackedRow row;
     row.m_data = std::make_unique_for_overwrite<char[]>(total);
-    auto* h = reinterpret_cast<uint32_t*>(row.m_data.get());
-    h[0] = static_cast<uint32_t>(m_columns);
-    h[1] = static_cast<uint32_t>(total);
-    for (int i = 0; i <= m_columns; ++i)
-        h[2 + i] = m_offsets[i] + static_cast<uint32_t>(headerSize);
-    std::memcpy(row.m_data.get() + headerWords(m_columns) * sizeof(uint32_t), m_nulls.data(), m_nulls.size());
-    std::memcpy(row.m_data.get() + headerSize, m_data.data(), m_data.size());
+    char* p = row.m_data.get();
+    const auto total32 = static_cast<uint32_t>(total);
+    const auto columns16 = static_cast<uint16_t>(m_columns);
+    std::memcpy(p, &total32, 4);
+    std::memcpy(p + 4, &columns16, 2);
+    p[6] = static_cast<char>(width);
+    p[7] = 0;
+    for (size_t i = 0; i < offsets; ++i) {
+        const uint32_t at = m_offsets[i] + static_cast<uint32_t>(headerSize);
+        if (width == 2) {
+            const auto at16 = static_cast<uint16_t>(at);
+            std::memcpy(p + fixedHeader + i * 2, &at16, 2);
+        } else {
+            std::memcpy(p + fixedHeader + i * 4, &at, 4);
+        }
+    }
+    std::memcpy(p + fixedHeader + offsets * width, m_nulls.data(), m_nulls.size());
+    std::memcpy(p + headerSize, m_data.data(), m_data.size());
 
     m_column = 0;
     std::fill(m_nulls.begin(), m_nulls.end(), 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringEncoder>
 #include <QVariant>
 #include <cstdint>
 #include <cstring>
@@ -31,8 +32,9 @@ struct RowLayout
     int columns() const { return static_cast<int>(kinds.size()); }
 };
 
-// One row in as few bytes as it takes: a header of column offsets and a null bitmap, followed by
-// the values back to back. Rows of 100,000 orders cost about what their text does.
+// One row in as few bytes as it takes: a header of column offsets (two bytes each while the row is
+// shorter than 64 KB) and a null bitmap, followed by the values back to back; whole numbers take
+// the fewest of 1, 2, 4 or 8 bytes that hold them. Rows of orders cost about what their text does.
 class PackedRow
 {
 public:
@@ -48,12 +50,12 @@ public:
     }
 
     bool empty() const { return !m_data; }
-    int columns() const { return empty() ? 0 : static_cast<int>(header()[0]); }
+    int columns() const { return empty() ? 0 : static_cast<int>(read16(4)); }
     bool isNull(int column) const;
     const char* data(int column) const;
     uint32_t size(int column) const;
 
-    int64_t int64(int column) const { return read<int64_t>(column); }
+    int64_t int64(int column) const;
     double dbl(int column) const { return read<double>(column); }
     std::string_view bytes(int column) const { return {data(column), size(column)}; }
 
@@ -61,7 +63,14 @@ public:
     QVariant value(const RowLayout& layout, int column) const;
     static PackedRow pack(const RowLayout& layout, const std::vector<QVariant>& values);
     PackedRow clone() const;
-    size_t byteSize() const { return empty() ? 0 : header()[1]; }
+    size_t byteSize() const
+    {
+        if (empty())
+            return 0;
+        uint32_t n;
+        std::memcpy(&n, m_data.get(), sizeof n);
+        return n;
+    }
 
 private:
     friend class RowBuilder;
@@ -72,8 +81,15 @@ private:
         std::memcpy(&v, data(column), sizeof v);
         return v;
     }
-    // header: [0] columns, [1] total bytes, [2 .. 2+columns] offsets of each value and the end
-    const uint32_t* header() const { return reinterpret_cast<const uint32_t*>(m_data.get()); }
+    // header: total bytes (4), columns (2), width of an offset (1), unused (1), then the offset of
+    // each value and of the end, then the null bitmap
+    uint16_t read16(size_t at) const
+    {
+        uint16_t v;
+        std::memcpy(&v, m_data.get() + at, sizeof v);
+        return v;
+    }
+    uint32_t offset(int index) const;
     std::unique_ptr<char[]> m_data;
 };
 
@@ -83,11 +99,14 @@ class RowBuilder
 public:
     explicit RowBuilder(int columns);
     void addNull();
-    void addInt64(int64_t v) { addRaw(&v, sizeof v); }
+    void addInt64(int64_t v); // in the fewest bytes that hold it
     void addDouble(double v) { addRaw(&v, sizeof v); }
     void addRaw(const void* p, size_t n);
-    PackedRow finish(); // the row so far; the builder starts a new row
+    void addText(QStringView text); // as UTF-8
+    PackedRow finish();             // the row so far; the builder starts a new row
     void addValue(ColumnKind kind, int scale, const QVariant& value);
+    PackedRow pack(const RowLayout& layout, const std::vector<QVariant>& values); // a whole row
+    int columns() const { return m_columns; }
 
 private:
     int m_columns;
@@ -95,6 +114,7 @@ private:
     std::vector<uint32_t> m_offsets;
     std::vector<uint8_t> m_nulls;
     std::string m_data;
+    QStringEncoder m_encoder;
 };
 
 } // namespace db

@@ -60,6 +60,18 @@ std::vector<ColumnInfo> describe(IMessageMetadata* meta)
 }
 } // namespace
 
+struct Statement::Wire
+{
+    unsigned type, length, charSet, subType;
+    int scale;
+    bool null;
+    QByteArray bytes; // text, or a blob's contents to write, or a blob id
+    bool newBlob = false;
+    bool direct = false; // a text encoded straight into the message
+    qint64 whole = 0;
+    double real = 0;
+};
+
 Statement::Statement(Connection* connection, const QString& sql) : m_connection(connection), m_sql(sql)
 {
     ParsedSql parsed = parseSqlParams(sql);
@@ -138,25 +150,25 @@ void Statement::invalidate()
 void Statement::buildInput()
 {
     const size_t n = m_values.size();
-    struct Wire
-    {
-        unsigned type, length, charSet, subType;
-        int scale;
-        bool null;
-        QByteArray bytes; // text, or a blob's contents to write, or a blob id
-        bool newBlob = false;
-        qint64 whole = 0;
-        double real = 0;
-    };
-    std::vector<Wire> wire(n);
-    std::vector<unsigned> signature;
-    signature.reserve(n * 4);
+    m_wire.resize(n);
+    std::vector<Wire>& wire = m_wire;
+    std::vector<unsigned>& signature = m_signature;
+    signature.clear();
     for (size_t i = 0; i < n; ++i) {
         const ColumnInfo& d = m_described_columns[i];
         const QVariant& v = m_values[i];
         Wire& w = wire[i];
-        w = Wire{d.type, d.length, d.charSet, static_cast<unsigned>(d.subType), d.scale, false, {},
-                 false,  0,        0};
+        w.type = d.type;
+        w.length = d.length;
+        w.charSet = d.charSet;
+        w.subType = static_cast<unsigned>(d.subType);
+        w.scale = d.scale;
+        w.null = false;
+        w.bytes.clear();
+        w.newBlob = false;
+        w.direct = false;
+        w.whole = 0;
+        w.real = 0;
         if (!v.isValid() || v.isNull()) {
             w.null = true;
         } else if (v.userType() == qMetaTypeId<BlobId>()) {
@@ -211,16 +223,23 @@ void Statement::buildInput()
                 w.bytes = v.toByteArray();
                 w.length = std::max<unsigned>(1, static_cast<unsigned>(w.bytes.size()));
                 break;
-            default:
+            default: {
                 w.type = SQL_VARYING;
                 w.charSet = charsetUtf8;
+                const unsigned described =
+                    (d.type == SQL_VARYING || d.type == SQL_TEXT) && d.charSet == charsetUtf8 ? d.length : 0u;
+                if (v.typeId() == QMetaType::QString &&
+                    static_cast<const QString*>(v.constData())->size() * 3 <= qsizetype(described)) {
+                    // surely fits the described width: written as UTF-8 straight into the message
+                    w.direct = true;
+                    w.length = std::max(1u, described);
+                    break;
+                }
                 w.bytes = v.toString().toUtf8();
                 // keep the described width while the text fits, so the message layout stays put
-                w.length = std::max<unsigned>(
-                    {1u, static_cast<unsigned>(w.bytes.size()),
-                     (d.type == SQL_VARYING || d.type == SQL_TEXT) && d.charSet == charsetUtf8 ? d.length
-                                                                                               : 0u});
+                w.length = std::max<unsigned>({1u, static_cast<unsigned>(w.bytes.size()), described});
                 break;
+            }
             }
         }
         signature.insert(signature.end(),
@@ -247,14 +266,17 @@ void Statement::buildInput()
             builder->setScale(&status, i, w.scale);
         }
         m_inMeta = builder->getMetadata(&status);
-        m_inSignature = std::move(signature);
+        m_inSignature = signature;
         m_in.assign(m_inMeta->getMessageLength(&status), 0);
+        m_inOffsets.resize(n);
+        for (unsigned i = 0; i < n; ++i)
+            m_inOffsets[i] = {m_inMeta->getOffset(&status, i), m_inMeta->getNullOffset(&status, i)};
     }
 
     for (unsigned i = 0; i < n; ++i) {
         Wire& w = wire[i];
-        unsigned char* field = m_in.data() + m_inMeta->getOffset(&status, i);
-        store<int16_t>(m_in.data() + m_inMeta->getNullOffset(&status, i), w.null ? -1 : 0);
+        unsigned char* field = m_in.data() + m_inOffsets[i].first;
+        store<int16_t>(m_in.data() + m_inOffsets[i].second, w.null ? -1 : 0);
         if (w.null)
             continue;
         const QVariant& v = m_values[i];
@@ -277,6 +299,13 @@ void Statement::buildInput()
             break;
         }
         case SQL_VARYING:
+            if (w.direct) {
+                char* start = reinterpret_cast<char*>(field + 2);
+                const char* end =
+                    m_encoder.appendToBuffer(start, *static_cast<const QString*>(v.constData()));
+                store<uint16_t>(field, static_cast<uint16_t>(end - start));
+                break;
+            }
             store<uint16_t>(field, static_cast<uint16_t>(w.bytes.size()));
             std::memcpy(field + 2, w.bytes.constData(), w.bytes.size());
             break;
@@ -324,6 +353,18 @@ void Statement::execute()
                              m_columns.empty() ? nullptr : m_outMeta,
                              m_columns.empty() ? nullptr : m_out.data());
         m_affected = m_statement->getAffectedRecords(&status);
+    });
+}
+
+bool Statement::fetchSingleton()
+{
+    return engine::guarded([&] {
+        close();
+        buildInput();
+        engine::Status status;
+        m_statement->execute(&status, m_connection->transaction(), m_inMeta, m_in.data(), m_outMeta,
+                             m_out.data());
+        return true;
     });
 }
 

@@ -6,6 +6,7 @@
 #include "RowStore.h"
 
 #include <QString>
+#include <QStringEncoder>
 #include <QVariant>
 #include <vector>
 
@@ -54,6 +55,8 @@ public:
     void open();
     bool fetch();
     void close();
+    // Runs a SELECT that gives one row in one call, without a cursor (the row is then value()'s).
+    bool fetchSingleton();
 
     const std::vector<ColumnInfo>& columns() const { return m_columns; }
     // The fetched row, packed with the given kinds.
@@ -62,6 +65,7 @@ public:
     QVariant value(int column) const;
 
 private:
+    struct Wire;
     void invalidate();
     void buildInput();
 
@@ -76,6 +80,10 @@ private:
     std::vector<QVariant> m_values;
     std::vector<ColumnInfo> m_described_columns;
     std::vector<unsigned> m_inSignature;
+    std::vector<unsigned> m_signature;                      // the one being built, kept to spare allocations
+    std::vector<Wire> m_wire;                               // the same
+    std::vector<std::pair<unsigned, unsigned>> m_inOffsets; // of each value and its null flag
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     std::vector<unsigned char> m_in;
     std::vector<unsigned char> m_out;
     std::vector<ColumnInfo> m_columns;
