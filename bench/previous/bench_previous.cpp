@@ -4,6 +4,9 @@
 // the N symbols encoded and the rows written with one prepared insert, one commit.
 //   import, symbols rendered in the loop:            target ratio <= 1.3
 //   import, symbols rendered on worker threads ahead: target ratio <= 0.5
+// While the import runs, another window's timer ticks every 5 ms and the events are served as the
+// form serves them; the largest gap between two ticks is the longest time the windows could not
+// repaint. The commit of the bare inserts and a reopen of the orders dataset are timed on their own.
 // Usage: bench_previous [orders]   (run with QT_QPA_PLATFORM=offscreen)
 
 #include "TestFirebirdServer.h"
@@ -13,9 +16,12 @@
 #include "platform/ui/Application.h"
 #include "previous/previousimport.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -79,18 +85,35 @@ double importMs(const TestFirebirdServer& server, const QString& old, const QStr
     request.steps[static_cast<size_t>(previous::Step::Obrazci)] = true;
     request.deleteFirst = true;
     request.renderAhead = ahead;
+    // Another window with a timer, as a window that repaints would have.
+    QWidget other;
+    other.show();
+    QTimer tick;
+    tick.setInterval(5);
     qint64 longest = 0;
-    QElapsedTimer sinceBreath;
-    sinceBreath.start();
-    previous::RunImport(request, [&] {
-        longest = std::max(longest, sinceBreath.elapsed());
-        sinceBreath.restart();
+    QElapsedTimer sinceTick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceTick.restart());
+        other.update();
     });
+    tick.start();
+    sinceTick.start();
+    previous::RunImport(request, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); });
     const double ms = t.nsecsElapsed() / 1e6;
-    longest = std::max(longest, sinceBreath.elapsed());
-    std::printf("  (%s: %d orders stored, longest time without repaint %lld ms)\n",
+    // The gap that the import's end leaves open: from the last tick to its return.
+    const qint64 atTheEnd = sinceTick.elapsed();
+    tick.stop();
+    QElapsedTimer reopen;
+    reopen.start();
+    data.Obrazci->close();
+    data.Obrazci->open();
+    const qint64 reopenMs = reopen.elapsed();
+    std::printf("  (%s: %d orders stored, longest gap between another window's timer ticks %lld ms: %lld ms "
+                "while the rows were copied and committed, %lld ms at the end, where the orders dataset is "
+                "opened again; a reopen of the orders dataset alone %lld ms)\n",
                 ahead ? "ahead" : "in the loop", data.Obrazci->recordCount(),
-                static_cast<long long>(longest));
+                static_cast<long long>(std::max(longest, atTheEnd)), static_cast<long long>(longest),
+                static_cast<long long>(atTheEnd), static_cast<long long>(reopenMs));
     dbform = nullptr;
     return ms;
 }
@@ -179,7 +202,11 @@ double bareMs(const TestFirebirdServer& server, const QString& old, const QStrin
         insert.paramByName(QStringLiteral("QRCODE_IMG")).setValue(symbol);
         insert.execute();
     }
+    QElapsedTimer commit;
+    commit.start();
     own.commitRetaining();
+    std::printf("  (bare: the commit of %d inserts alone %lld ms)\n", id,
+                static_cast<long long>(commit.elapsed()));
     return t.nsecsElapsed() / 1e6;
 }
 

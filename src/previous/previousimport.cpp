@@ -8,6 +8,7 @@
 #include "common/upnqrstore.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Query.h"
+#include "previous/oldtable.h"
 #include "previous/symbolahead.h"
 
 #include <firebird/Interface.h>
@@ -17,8 +18,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace previous {
@@ -123,6 +127,15 @@ const std::vector<StepDef>& steps()
     return table;
 }
 
+// The old rows are read at most this many, or this many milliseconds' worth, at a time.
+constexpr int sliceRows = 1024;
+constexpr int sliceMs = 20;
+// While the symbols are made ahead, the rows read and not yet copied (the workers render up to 4096
+// orders ahead of the loop).
+constexpr int rowsAheadForSymbols = 8192;
+// The windows are let to repaint this often while the rows are copied.
+constexpr int breathEveryMs = 100;
+
 // Why a row could not be copied, in Slovenian.
 class RowError : public std::runtime_error
 {
@@ -170,30 +183,25 @@ void setText(db::Field& target, const QVariant& value)
     target.setValue(value);
 }
 
-QVariant oldText(const db::Field& old)
-{
-    return old.isNull() ? QVariant() : QVariant(old.asString());
-}
-
 // A step's columns, found in the old table and in the target dataset.
 struct ResolvedColumn
 {
-    db::Field* old;
+    int old;
     db::Field* target;
     db::Field* second; // PREFIX_SKLIC of the reference
     Kind kind;
 };
 
-std::vector<ResolvedColumn> resolve(const StepDef& step, db::Query* target)
+std::vector<ResolvedColumn> resolve(const StepDef& step, const OldTable& old, db::Query* target)
 {
     std::vector<ResolvedColumn> resolved;
     for (const ColumnMap& c : step.columns) {
-        db::Field* old = dbform->UvozTBL->findField(QLatin1String(c.oldName));
-        if (!old)
+        const int column = old.column(QLatin1String(c.oldName));
+        if (column < 0)
             throw RowError(QStringLiteral("v tabeli %1 uvozne baze ni stolpca %2.")
                                .arg(QLatin1String(step.oldTable), QString::fromLatin1(c.oldName).toUpper())
                                .toStdString());
-        ResolvedColumn r{old, &target->fieldByName(QLatin1String(c.newName)), nullptr, c.kind};
+        ResolvedColumn r{column, &target->fieldByName(QLatin1String(c.newName)), nullptr, c.kind};
         if (c.kind == Kind::Reference)
             r.second = &target->fieldByName(QStringLiteral("PREFIX_SKLIC"));
         resolved.push_back(r);
@@ -201,17 +209,17 @@ std::vector<ResolvedColumn> resolve(const StepDef& step, db::Query* target)
     return resolved;
 }
 
-void copyColumn(const ResolvedColumn& c)
+void copyColumn(const ResolvedColumn& c, const OldTable& old, qint64 row)
 {
     switch (c.kind) {
     case Kind::Text:
-        setText(*c.target, oldText(*c.old));
+        setText(*c.target, old.isNull(row, c.old) ? QVariant() : QVariant(old.asString(row, c.old)));
         break;
     case Kind::Account:
-        setText(*c.target, FormatIbanGroups(c.old->asString()));
+        setText(*c.target, FormatIbanGroups(old.asString(row, c.old)));
         break;
     case Kind::Reference: {
-        const SplitReference split = SplitSklic(c.old->asString());
+        const SplitReference split = SplitSklic(old.asString(row, c.old));
         if (split.split) {
             setText(*c.second, split.model);
             setText(*c.target, split.reference);
@@ -219,68 +227,78 @@ void copyColumn(const ResolvedColumn& c)
         break;
     }
     case Kind::Flag:
-        c.target->setValue(OldFlagValue(c.old->value()));
+        c.target->setValue(OldFlagValue(old.value(row, c.old)));
         break;
     case Kind::Number:
-        c.target->setValue(c.old->isNull() ? QVariant() : QVariant(c.old->asFloat()));
+        c.target->setValue(old.isNull(row, c.old) ? QVariant() : QVariant(old.asFloat(row, c.old)));
         break;
     case Kind::DateTime:
-        c.target->setValue(c.old->isNull() ? QVariant() : QVariant(c.old->asDateTime()));
+        c.target->setValue(old.isNull(row, c.old) ? QVariant() : QVariant(old.asDateTime(row, c.old)));
         break;
     }
 }
 
-// The payload fields of every old order that looks complete for the QR code, read from the old
-// rows as they will be copied; the loop checks each against the stored order all the same.
-std::vector<SymbolsAhead::Entry> symbolEntries(db::Query* old)
+// The old columns of an order's payload fields; none when the old table lacks one of them.
+struct SymbolColumns
 {
-    const auto column = [old](const char* name) {
-        db::Field* f = old->findField(QLatin1String(name));
-        return f ? f->index() : -1;
-    };
-    const int payerName = column("Placnik_naziv"), payerStreet = column("Placnik_naslov"),
-              payerPost = column("Placnik_postna"), payerPlace = column("Placnik_kraj"),
-              amount = column("Znesek"), purposeCode = column("Namen_koda"), purpose = column("Namen"),
-              date = column("Datum_placila"), iban = column("Prejemnik_iban"),
-              model = column("Prejemnik_referenca_model"), reference = column("Prejemnik_referenca"),
-              name = column("Prejemnik_naziv"), street = column("Prejemnik_naslov"),
-              post = column("Prejemnik_postna"), place = column("Prejemnik_kraj"),
-              country = column("Prejemnik_drzava");
-    const int required[] = {payerName, payerStreet, payerPost, payerPlace, amount, purposeCode, purpose, date,
-                            iban,      model,       name,      street,     post,   place,       country};
-    std::vector<SymbolsAhead::Entry> entries(static_cast<size_t>(old->recordCount()));
-    if (std::find(std::begin(required), std::end(required), -1) != std::end(required) || reference < 0)
-        return entries;
-    for (int row = 0; row < old->recordCount(); ++row) {
-        const auto text = [&](int c) {
-            const QVariant v = old->valueAt(row, c);
-            return v.isNull() ? QString() : v.toString();
-        };
-        SymbolsAhead::Entry& e = entries[static_cast<size_t>(row)];
-        bool complete = true;
-        for (int c : required)
-            complete = complete && !old->isNullAt(row, c) && !text(c).isEmpty();
-        if (!complete)
-            continue;
-        UpnQrOrder& o = e.order;
-        o.payerName = text(payerName);
-        o.payerStreet = text(payerStreet);
-        o.payerPostCode = text(payerPost);
-        o.payerPlace = text(payerPlace);
-        o.amount = old->valueAt(row, amount).toDouble();
-        o.purposeCode = text(purposeCode);
-        o.purpose = text(purpose);
-        o.deadline = old->valueAt(row, date).toDateTime().date();
-        o.recipientIban = text(iban);
-        o.recipientModel = text(model);
-        o.recipientReference = text(reference);
-        o.recipientName = text(name);
-        o.recipientStreet = text(street);
-        o.recipientPostCode = text(post);
-        o.recipientPlace = text(place);
-        e.wanted = FitsUpnQrAmount(o.amount);
+    explicit SymbolColumns(const OldTable& old)
+        : payerName(old.column(QStringLiteral("Placnik_naziv"))),
+          payerStreet(old.column(QStringLiteral("Placnik_naslov"))),
+          payerPost(old.column(QStringLiteral("Placnik_postna"))),
+          payerPlace(old.column(QStringLiteral("Placnik_kraj"))),
+          amount(old.column(QStringLiteral("Znesek"))), purposeCode(old.column(QStringLiteral("Namen_koda"))),
+          purpose(old.column(QStringLiteral("Namen"))), date(old.column(QStringLiteral("Datum_placila"))),
+          iban(old.column(QStringLiteral("Prejemnik_iban"))),
+          model(old.column(QStringLiteral("Prejemnik_referenca_model"))),
+          reference(old.column(QStringLiteral("Prejemnik_referenca"))),
+          name(old.column(QStringLiteral("Prejemnik_naziv"))),
+          street(old.column(QStringLiteral("Prejemnik_naslov"))),
+          post(old.column(QStringLiteral("Prejemnik_postna"))),
+          place(old.column(QStringLiteral("Prejemnik_kraj"))),
+          country(old.column(QStringLiteral("Prejemnik_drzava"))),
+          present(std::min({payerName, payerStreet, payerPost, payerPlace, amount, purposeCode, purpose, date,
+                            iban, model, reference, name, street, post, place, country}) >= 0)
+    {
     }
-    return entries;
+
+    const int payerName, payerStreet, payerPost, payerPlace, amount, purposeCode, purpose, date, iban, model,
+        reference, name, street, post, place, country;
+    const bool present;
+};
+
+// The payload fields of an old order that looks complete for the QR code, read from the old row as
+// it will be copied; the loop checks it against the stored order all the same.
+SymbolsAhead::Entry symbolEntry(const OldTable& old, qint64 row, const SymbolColumns& c)
+{
+    SymbolsAhead::Entry e;
+    if (!c.present)
+        return e;
+    const auto text = [&](int column) {
+        const QVariant& v = old.value(row, column);
+        return v.isNull() ? QString() : v.toString();
+    };
+    for (int column : {c.payerName, c.payerStreet, c.payerPost, c.payerPlace, c.amount, c.purposeCode,
+                       c.purpose, c.date, c.iban, c.model, c.name, c.street, c.post, c.place, c.country})
+        if (old.isNull(row, column) || text(column).isEmpty())
+            return e;
+    UpnQrOrder& o = e.order;
+    o.payerName = text(c.payerName);
+    o.payerStreet = text(c.payerStreet);
+    o.payerPostCode = text(c.payerPost);
+    o.payerPlace = text(c.payerPlace);
+    o.amount = old.value(row, c.amount).toDouble();
+    o.purposeCode = text(c.purposeCode);
+    o.purpose = text(c.purpose);
+    o.deadline = old.value(row, c.date).toDateTime().date();
+    o.recipientIban = text(c.iban);
+    o.recipientModel = text(c.model);
+    o.recipientReference = text(c.reference);
+    o.recipientName = text(c.name);
+    o.recipientStreet = text(c.street);
+    o.recipientPostCode = text(c.post);
+    o.recipientPlace = text(c.place);
+    e.wanted = FitsUpnQrAmount(o.amount);
+    return e;
 }
 
 // The QR columns of the current order, from the symbol made ahead when it is the one the order
@@ -338,6 +356,29 @@ void undoStep(db::Query* target, const char* generator, std::optional<qint64> ge
     });
 }
 
+// Commits the step as one transaction. The commit of many rows takes seconds: it runs on a thread of
+// its own while the windows are served here (the form takes no input meanwhile; a window that reads
+// from the database waits, as the engine serves one call of an attachment at a time). An error of
+// the commit is thrown here.
+void commitServing(const std::function<void()>& breathe)
+{
+    if (!breathe) {
+        dbform->Server->commitRetaining();
+        return;
+    }
+    std::packaged_task<void()> commit([] { dbform->Server->commitRetaining(); });
+    std::future<void> done = commit.get_future();
+    std::thread committer(std::move(commit));
+    struct Join
+    {
+        std::thread& thread;
+        ~Join() { thread.join(); }
+    } join{committer};
+    while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+        breathe();
+    done.get();
+}
+
 QString stepFailure(const StepDef& step, int row, const QString& reason)
 {
     const QString where =
@@ -363,21 +404,21 @@ void runStep(const StepDef& step, const ImportRequest& request, const std::funct
             generatorBefore = generatorValue(step.generator);
             runStatement(QStringLiteral("SET GENERATOR %1 TO 0").arg(QLatin1String(step.generator)));
         }
-        db::Query* old = dbform->UvozTBL;
-        old->close();
-        old->setTableName(QLatin1String(step.oldTable));
-        old->open();
-        old->first();
+        dbform->UvozTBL->close();
+        OldTable old(dbform->UvozDB, QLatin1String(step.oldTable));
         if (!target->active())
             target->open();
-        const std::vector<ResolvedColumn> columns = resolve(step, target);
+        const std::vector<ResolvedColumn> columns = resolve(step, old, target);
 
         std::unique_ptr<SymbolsAhead> ahead;
+        std::optional<SymbolColumns> symbolColumns;
         db::Field *amount = nullptr, *qrText = nullptr, *qrImage = nullptr, *created = nullptr,
                   *changed = nullptr;
         if (ordersStep) {
-            if (request.renderAhead)
-                ahead = std::make_unique<SymbolsAhead>(symbolEntries(old));
+            if (request.renderAhead) {
+                ahead = std::make_unique<SymbolsAhead>();
+                symbolColumns.emplace(old);
+            }
             amount = &target->fieldByName(QStringLiteral("ZNESEK"));
             qrText = &target->fieldByName(QStringLiteral("QRCODE_STR"));
             qrImage = &target->fieldByName(QStringLiteral("QRCODE_IMG"));
@@ -385,29 +426,47 @@ void runStep(const StepDef& step, const ImportRequest& request, const std::funct
             changed = &target->fieldByName(QStringLiteral("DATE_CHANGE"));
         }
 
+        // The old rows are read a slice at a time: the next row when the loop has none, and while the
+        // symbols are made ahead, far enough ahead to keep their workers busy.
+        const qint64 readAhead = ahead ? qint64(rowsAheadForSymbols) : 0;
+        const auto readSlice = [&] {
+            const qint64 from = old.rowsRead();
+            old.readSlice(sliceRows, sliceMs);
+            if (ahead) {
+                std::vector<SymbolsAhead::Entry> entries;
+                entries.reserve(static_cast<size_t>(old.rowsRead() - from));
+                for (qint64 r = from; r < old.rowsRead(); ++r)
+                    entries.push_back(symbolEntry(old, r, *symbolColumns));
+                ahead->add(std::move(entries));
+            }
+        };
+
         QElapsedTimer sinceBreath;
         sinceBreath.start();
-        while (!old->eof()) {
+        for (qint64 i = 0;; ++i) {
+            if (!old.atEnd() && old.rowsRead() <= i + readAhead)
+                readSlice();
+            if (i >= old.rowsRead())
+                break; // the table has no more rows
             ++row;
             target->append();
             for (const ResolvedColumn& c : columns)
-                copyColumn(c);
+                copyColumn(c, old, i);
             if (ordersStep) {
                 const QDateTime now = Now();
                 created->setValue(now);
                 changed->setValue(now);
-                storeQrCode(ahead.get(), static_cast<size_t>(row - 1), *amount, *qrText, *qrImage);
+                storeQrCode(ahead.get(), static_cast<size_t>(i), *amount, *qrText, *qrImage);
             }
             target->post();
-            old->next();
-            if (breathe && sinceBreath.elapsed() >= 100) {
+            old.release(i + 1);
+            if (breathe && sinceBreath.elapsed() >= breathEveryMs) {
                 breathe();
                 sinceBreath.restart();
             }
         }
         ahead.reset();
-        old->close();
-        dbform->Server->commitRetaining();
+        commitServing(breathe);
         target->close();
         if (ordersStep)
             target->open();

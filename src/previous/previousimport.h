@@ -10,8 +10,8 @@
 #include <stdexcept>
 
 // The import of registers and orders from the previous version's database: the old file is read
-// through dbform->UvozDB and UvozTBL, and every row is written into the program's shared dataset
-// of its table, one commit per table.
+// through dbform->UvozDB, a slice of rows at a time, and every row is written into the program's
+// shared dataset of its table, one commit per table.
 namespace previous {
 
 // The six steps, in the order they run.
@@ -68,8 +68,9 @@ QString ConnectionFailureText(const db::EngineFailure& failure, const QString& s
 QString ConnectPreviousDatabase(const QString& file);
 
 // Runs the ticked steps on the connected UvozDB, in their order. breathe() is called every tenth of a
-// second or so while the rows are copied, to let the windows repaint. Throws EImportStep for the
-// first step that fails; no further step runs.
+// second or so while the rows are copied, and continually while a step's commit runs on a thread of
+// its own, to let the windows repaint. Throws EImportStep for the first step that fails; no further
+// step runs.
 void RunImport(const ImportRequest& request, const std::function<void()>& breathe = {});
 
 } // namespace previous

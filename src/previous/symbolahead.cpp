@@ -11,14 +11,27 @@ constexpr size_t window = 4096;
 } // namespace
 
 SymbolsAhead::SymbolsAhead(std::vector<Entry> entries, unsigned threads)
-    : m_entries(std::move(entries)), m_results(m_entries.size())
+    : m_maxThreads(threads ? threads : std::max(1u, std::thread::hardware_concurrency()))
 {
-    if (threads == 0)
-        threads = std::max(1u, std::thread::hardware_concurrency());
-    threads = static_cast<unsigned>(std::min<size_t>(threads, std::max<size_t>(1, m_entries.size())));
-    m_threads.reserve(threads);
-    for (unsigned i = 0; i < threads; ++i)
+    add(std::move(entries));
+}
+
+void SymbolsAhead::add(std::vector<Entry> entries)
+{
+    if (entries.empty())
+        return;
+    size_t given;
+    {
+        std::lock_guard lock(m_mutex);
+        m_entries.insert(m_entries.end(), std::make_move_iterator(entries.begin()),
+                         std::make_move_iterator(entries.end()));
+        m_results.resize(m_entries.size());
+        given = m_entries.size();
+    }
+    // No more workers than orders: a short run costs no idle threads.
+    while (m_threads.size() < std::min<size_t>(m_maxThreads, given))
         m_threads.emplace_back([this] { work(); });
+    m_roomAhead.notify_all();
 }
 
 SymbolsAhead::~SymbolsAhead()
@@ -36,17 +49,18 @@ void SymbolsAhead::work()
 {
     for (;;) {
         size_t i;
+        Entry entry;
         {
             std::unique_lock lock(m_mutex);
             m_roomAhead.wait(lock, [this] {
-                return m_stop || m_nextToRender >= m_entries.size() || m_nextToRender < m_taken + window;
+                return m_stop || (m_nextToRender < m_entries.size() && m_nextToRender < m_taken + window);
             });
-            if (m_stop || m_nextToRender >= m_entries.size())
+            if (m_stop)
                 return;
             i = m_nextToRender++;
+            entry = std::move(m_entries[i]);
         }
         Result result;
-        const Entry& entry = m_entries[i];
         if (entry.wanted) {
             try {
                 CheckUpnQrCharacters(entry.order);
@@ -68,11 +82,11 @@ void SymbolsAhead::work()
 
 bool SymbolsAhead::take(size_t i, QString& payload, QByteArray& symbol)
 {
-    if (i >= m_results.size())
-        return false;
     Result result;
     {
         std::unique_lock lock(m_mutex);
+        if (i >= m_results.size())
+            return false;
         m_rendered.wait(lock, [&] { return m_results[i].done; });
         result = std::move(m_results[i]);
         m_results[i] = Result{true, false, {}, {}};

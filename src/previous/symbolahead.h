@@ -15,10 +15,10 @@
 namespace previous {
 
 // Renders the UPN QR symbols of a run of orders on worker threads, ahead of the loop that stores
-// them, in the order of the orders and at most a window of orders ahead of the one taken last.
-// Orders given without a payload (incomplete ones) cost nothing. A symbol that could not be made
-// (a character outside the symbol's set) is simply missing: the loop then runs the normal store,
-// which reports it.
+// them, in the order of the orders and at most a window of orders ahead of the one taken last. The
+// orders may be given a batch at a time, as they are read. Orders given without a payload
+// (incomplete ones) cost nothing. A symbol that could not be made (a character outside the symbol's
+// set) is simply missing: the loop then runs the normal store, which reports it.
 class SymbolsAhead
 {
 public:
@@ -29,13 +29,17 @@ public:
         UpnQrOrder order;
     };
 
-    explicit SymbolsAhead(std::vector<Entry> entries, unsigned threads = 0);
+    // At most threads workers (0: one per processor), started as orders are given.
+    explicit SymbolsAhead(std::vector<Entry> entries = {}, unsigned threads = 0);
     ~SymbolsAhead();
     SymbolsAhead(const SymbolsAhead&) = delete;
     SymbolsAhead& operator=(const SymbolsAhead&) = delete;
 
+    // Gives the next orders, after those given so far.
+    void add(std::vector<Entry> entries);
+
     // Waits for the symbol of order i (taken in increasing order) and hands it over: true with the
-    // payload and the symbol when it was made.
+    // payload and the symbol when it was made; false as well for an order not given.
     bool take(size_t i, QString& payload, QByteArray& symbol);
 
 private:
@@ -49,10 +53,11 @@ private:
 
     void work();
 
-    std::vector<Entry> m_entries;
-    std::vector<Result> m_results;
-    size_t m_nextToRender = 0; // guarded by m_mutex
-    size_t m_taken = 0;        // the loop's position, guarded by m_mutex
+    unsigned m_maxThreads;
+    std::vector<Entry> m_entries;  // guarded by m_mutex; a worker moves its order out
+    std::vector<Result> m_results; // guarded by m_mutex
+    size_t m_nextToRender = 0;     // guarded by m_mutex
+    size_t m_taken = 0;            // the loop's position, guarded by m_mutex
     bool m_stop = false;
     std::mutex m_mutex;
     std::condition_variable m_rendered;

@@ -85,29 +85,6 @@ const QStringList kOldRows = {
     "INSERT INTO OBRAZCI (ID, Placnik_naziv) VALUES (1, 'Samo plačnik')",
 };
 
-// The payload of the complete old order (the recipient's IBAN loses its blanks, the model and the
-// reference are joined).
-const QString kCompletePayload = lines({"UPNQR",
-                                        "",
-                                        "",
-                                        "",
-                                        "",
-                                        "Čedomir Šuštar Žnidaršič",
-                                        "Ulica škofa Žiže 5",
-                                        "1000 Ljubljana",
-                                        "00000123450",
-                                        "",
-                                        "",
-                                        "GDSV",
-                                        "Plačilo za čevlje, šal in žlico",
-                                        "01.03.2024",
-                                        "SI56191000000123438",
-                                        "SI12123455",
-                                        "Čevljarstvo Šoštanj",
-                                        "Žalska cesta 3",
-                                        "3325 Šoštanj",
-                                        "210"});
-
 const QString kQuestion = QStringLiteral("Ali res želite izbrisati podatke pred uvozom?");
 const QString kDone = QStringLiteral("Uvoz je uspešno zaključen!");
 
@@ -369,6 +346,75 @@ TEST_F(UvoziTest, OrdersGetFlagsDatesAndTheirQrCode)
         EXPECT_EQ(orders->fieldByName("QRCODE_STR").asString(), "") << id;
         EXPECT_TRUE(orders->fieldByName("QRCODE_IMG").isNull()) << id;
     }
+}
+
+// More old orders than the rows read in one go: each keeps the code of its own payload, the incomplete
+// ones get none, and the symbols made ahead store the same as those made in the loop.
+TEST_F(UvoziTest, ManyOrdersEachGetTheirOwnQrCodeAheadOrInTheLoop)
+{
+    constexpr int count = 1300;
+    const QString file = server->databasePath(QStringLiteral("VELIKA.GDB"));
+    // Every seventh order has no recipient's country, so it gets no code.
+    server->createDatabase(
+        file, {kOldSchema.last(),
+               QStringLiteral(
+                   "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
+                   "INSERT INTO OBRAZCI VALUES (: I, 1, 0, FALSE, FALSE, 1 + MOD(: I, 500), 'GDSV', 'Namen ' "
+                   "|| : I, "
+                   "'2025-01-31 00:00:00', NULL, 'SI56 1910 0000 0123 438', 'Prejemnik', 'Cesta 1', '1000', "
+                   "'Ljubljana', IIF(MOD(: I, 7) = 0, NULL, 'Slovenija'), 'SI00', '' || : I, NULL, "
+                   "'Plačnik ' || : I, 'Pot 2', '2000', 'Maribor', NULL, NULL); I = I + 1; END END")
+                   .arg(count)});
+    ASSERT_EQ(previous::ConnectPreviousDatabase(file), QString());
+
+    QStringList inTheLoop;
+    for (bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "ahead" : "in the loop");
+        previous::ImportRequest request;
+        request.steps[static_cast<size_t>(previous::Step::Obrazci)] = true;
+        request.deleteFirst = true;
+        request.renderAhead = ahead;
+        previous::RunImport(request, [] { QCoreApplication::processEvents(); });
+        const QStringList rows = committedRows("DOBRAZCI", "ID, PLACNIK_NAZIV, NAMEN, QRCODE_STR");
+        ASSERT_EQ(rows.size(), count);
+        for (int i = 0; i < count; ++i) {
+            const QStringList v = rows[i].split(u'|');
+            ASSERT_EQ(v.size(), 4) << rows[i].toStdString();
+            EXPECT_EQ(v[0], QString::number(i + 1));
+            EXPECT_EQ(v[1], QStringLiteral("Plačnik %1").arg(i));
+            const QStringList payload = v[3].split(u'\n');
+            if (i % 7 == 0) {
+                EXPECT_TRUE(v[3] == "<null>" || v[3].isEmpty()) << i;
+            } else if (payload.size() < 13 || payload[5] != v[1] || payload[12] != v[2]) {
+                ADD_FAILURE() << "order " << i << " has the code of another: " << v[3].toStdString();
+                break;
+            }
+        }
+        EXPECT_EQ(dbform->Obrazci->recordCount(), count);
+        if (ahead)
+            EXPECT_EQ(rows, inTheLoop);
+        else
+            inTheLoop = rows;
+    }
+}
+
+// Old files declare some columns otherwise: a text as a blob, a post code as a number, a place as
+// fixed-width text; each arrives as the text it reads as.
+TEST_F(UvoziTest, OldColumnsOfOtherTypesArriveAsTheirText)
+{
+    const QString file = server->databasePath(QStringLiteral("DRUGACNA.GDB"));
+    server->createDatabase(
+        file, {"CREATE TABLE POSTE (ID INTEGER, Drzava VARCHAR(2), Postna INTEGER, Kraj CHAR(20))",
+               "CREATE TABLE NAMENI (ID INTEGER, Tekst BLOB SUB_TYPE TEXT)",
+               "INSERT INTO POSTE VALUES (1, 'SI', 3325, 'Šoštanj')",
+               "INSERT INTO POSTE VALUES (2, 'SI', NULL, NULL)",
+               "INSERT INTO NAMENI VALUES (1, 'Plačilo računa za čiščenje')",
+               "INSERT INTO NAMENI VALUES (2, NULL)"});
+    EXPECT_EQ(pressUvozi(file, {form->ChkPoste, form->ChkNameni}, true), (QStringList{kQuestion, kDone}));
+    EXPECT_EQ(committedRows("SPOSTE", "ID, DRZAVA, POSTNA, KRAJ"),
+              (QStringList{"1|SI|3325|Šoštanj", "2|SI|<null>|<null>"}));
+    EXPECT_EQ(committedRows("SNAMENI", "ID, TEKST"),
+              (QStringList{"1|Plačilo računa za čiščenje", "2|<null>"}));
 }
 
 TEST_F(UvoziTest, FailingStepIsRolledBackWholeAndEarlierStepsStay)
