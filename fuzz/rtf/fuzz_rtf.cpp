@@ -1,5 +1,5 @@
-// Reads arbitrary bytes as RTF, writes the document out and reads that again: nothing may crash,
-// hang or grow without bound, and what we write must read back as the same text.
+// Reads arbitrary bytes as RTF, lays the document out, writes it and reads that again: nothing may
+// crash, hang or grow without bound, and what we write must read back as the same text.
 
 #include "platform/rtf/Document.h"
 #include "platform/rtf/Reader.h"
@@ -27,12 +27,22 @@ QGuiApplication* application()
 
 } // namespace
 
+// Fontconfig, which the layout's fonts come through, keeps a few blocks of its own start for good:
+// no leak of ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     application();
     const QByteArray rtf(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     QTextDocument document;
     rtf::readRtf(rtf, document);
+    // laid out as a letter is: floating pictures, pictures on lines of their own and tables
+    document.setTextWidth(600);
+    (void)document.size();
     const QByteArray written = rtf::writeRtf(document);
     QTextDocument again;
     rtf::readRtf(written, again);

@@ -17,11 +17,14 @@ using namespace rtf;
 
 namespace {
 
-// Runs Program with Arguments, Input on its standard input; the standard output. Skips the test
-// when the program is not installed.
-QByteArray runTool(const QString& Program, const QStringList& Arguments, const QByteArray& Input = {})
+// Runs Program with Arguments, Input on its standard input, in Directory (when given); the standard
+// output. Skips the test when the program is not installed.
+QByteArray runTool(const QString& Program, const QStringList& Arguments, const QByteArray& Input = {},
+                   const QString& Directory = {})
 {
     QProcess process;
+    if (!Directory.isEmpty())
+        process.setWorkingDirectory(Directory);
     process.start(Program, Arguments);
     if (!process.waitForStarted())
         return {};
@@ -86,6 +89,53 @@ TEST(RtfIndependent, UnrtfReadsOurRtf)
     QTextDocument decoded;
     decoded.setHtml(QString::fromUtf8(html));
     expectLetterText(decoded.toPlainText());
+}
+
+// Text with a picture of each way of wrapping at the start of its paragraph, as we write it.
+QByteArray ourWrappedPictures()
+{
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    cursor.insertText(QStringLiteral("Zadeva: članarina"));
+    for (const PictureWrap wrap :
+         {PictureWrap::Both, PictureWrap::None, PictureWrap::Right, PictureWrap::Left}) {
+        cursor.insertBlock();
+        EXPECT_TRUE(insertPicture(cursor, rtf_test::tinyPng(8, 4), PictureKind::Png, 80, 40, wrap));
+        cursor.insertText(QStringLiteral("Odstavek %1 teče ob sliki, čšž.").arg(int(wrap)));
+    }
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("Lep pozdrav"));
+    return writeRtf(document);
+}
+
+void expectWrappedText(const QString& Text)
+{
+    QStringList parts{QStringLiteral("Zadeva: članarina"), QStringLiteral("Lep pozdrav")};
+    for (const int wrap : {1, 2, 3, 4})
+        parts.append(QStringLiteral("Odstavek %1 teče ob sliki, čšž.").arg(wrap));
+    for (const QString& part : parts)
+        EXPECT_TRUE(Text.contains(part))
+            << "missing: " << part.toStdString() << "\nin: " << Text.toStdString();
+    // nothing of the shapes' properties comes out as text
+    for (const char* word : {"shapeType", "pib", "posh", "75"})
+        EXPECT_FALSE(Text.contains(QLatin1String(word))) << word << "\nin: " << Text.toStdString();
+}
+
+TEST(RtfIndependent, OthersReadTheTextAroundOurWrappedPictures)
+{
+    REQUIRE_TOOL("pandoc");
+    REQUIRE_TOOL("unrtf");
+    expectWrappedText(QString::fromUtf8(
+        runTool("pandoc", {"-f", "rtf", "-t", "plain", "--wrap=none"}, ourWrappedPictures())));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.filePath("letter.rtf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(ourWrappedPictures());
+    file.close();
+    QTextDocument decoded;
+    decoded.setHtml(QString::fromUtf8(runTool("unrtf", {"--html", file.fileName()}, {}, dir.path())));
+    expectWrappedText(decoded.toPlainText());
 }
 
 TEST(RtfIndependent, ReadsWhatPandocWrites)

@@ -127,9 +127,12 @@ TEST(RtfPicture, ReadsPicturesOfRtf)
         {"preferred form over its fallback",
          "{\\*\\shppict{\\pict\\pngblip " + hex(png) + "}}{\\nonshppict{\\pict\\dibitmap0 " + hex(dib) + "}}",
          png, PictureKind::Png, QSizeF(3, 2)},
-        {"shape's result",
-         "{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv {\\pict\\dibitmap0 " + hex(dib) +
+        {"shape's picture over its result",
+         "{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv {\\pict\\dibitmap0\\picw2\\pich2 " + hex(dib) +
              "}}}}{\\shprslt{\\pict\\pngblip " + hex(png) + "}}}",
+         dib, PictureKind::Dib, QSizeF(2, 2)},
+        {"result of a shape without a picture",
+         "{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 202}}}{\\shprslt{\\pict\\pngblip " + hex(png) + "}}}",
          png, PictureKind::Png, QSizeF(3, 2)},
         {"enhanced metafile skipped", "{\\pict\\emfblip " + hex(png) + "}", {}, PictureKind::Png, {}},
         {"truncated png", "{\\pict\\pngblip " + hex(png.left(20)) + "}", {}, PictureKind::Png, {}},

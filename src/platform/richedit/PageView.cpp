@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
+#include <QTextFrame>
 
 #include <algorithm>
 #include <cmath>
@@ -109,6 +110,8 @@ PageTextEdit::PageTextEdit(QWidget* parent) : QTextEdit(parent)
     sheet.setColor(QPalette::Base, Qt::white);
     sheet.setColor(QPalette::Text, Qt::black);
     setPalette(sheet);
+    // a floating picture deleted or moved by undo leaves no gap in the text
+    connect(this, &QTextEdit::textChanged, this, [this] { rtf::forgetRemovedFloats(document()); });
 }
 
 int PageTextEdit::selectedPicture() const
@@ -134,6 +137,10 @@ QRectF PageTextEdit::pictureRect(int position) const
     const QTextLine line = layout->lineForTextPosition(inBlock);
     if (!line.isValid())
         return {};
+    const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    // a picture with text around it is drawn where its frame floats
+    if (QTextFrame* floating = rtf::floatingFrame(doc, position))
+        return doc->documentLayout()->frameBoundingRect(floating).translated(-scroll);
     const QTextImageFormat image = format.toImageFormat();
     QSizeF size(image.width(), image.height());
     if (size.width() <= 0 || size.height() <= 0) {
@@ -144,8 +151,29 @@ QRectF PageTextEdit::pictureRect(int position) const
     const QPointF origin = doc->documentLayout()->blockBoundingRect(block).topLeft();
     const qreal x = origin.x() + line.cursorToX(inBlock);
     const qreal top = origin.y() + line.y() + line.ascent() - size.height();
-    return QRectF(QPointF(x, top), size)
-        .translated(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    return QRectF(QPointF(x, top), size).translated(-scroll);
+}
+
+int PageTextEdit::pictureAtPoint(const QPointF& point) const
+{
+    const int hit = cursorForPosition(point.toPoint()).position();
+    for (const int position : {hit - 1, hit})
+        if (isPictureAt(document(), position) && pictureRect(position).contains(point))
+            return position;
+    // a floating picture stands beside the text the point is at
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isImageFormat())
+                continue;
+            for (int position = fragment.position(); position < fragment.position() + fragment.length();
+                 ++position)
+                if (rtf::floatingFrame(document(), position) != nullptr &&
+                    pictureRect(position).contains(point))
+                    return position;
+        }
+    }
+    return -1;
 }
 
 QList<QRectF> PageTextEdit::pictureHandles() const
@@ -294,16 +322,12 @@ void PageTextEdit::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || (event->position() - m_pressAt).manhattanLength() > 3)
         return;
     // a click on a picture selects it
-    const int hit = cursorForPosition(event->position().toPoint()).position();
-    for (const int position : {hit - 1, hit}) {
-        if (isPictureAt(document(), position) && pictureRect(position).contains(event->position())) {
-            QTextCursor cursor(document());
-            cursor.setPosition(position);
-            cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
-            setTextCursor(cursor);
-            emit pictureSelectionChanged();
-            break;
-        }
+    if (const int position = pictureAtPoint(event->position()); position >= 0) {
+        QTextCursor cursor(document());
+        cursor.setPosition(position);
+        cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+        setTextCursor(cursor);
+        emit pictureSelectionChanged();
     }
 }
 

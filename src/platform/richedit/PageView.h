@@ -51,6 +51,8 @@ public:
     int selectedPicture() const;
     // Where the picture at Position is drawn, in the viewport's coordinates.
     QRectF pictureRect(int position) const;
+    // The picture drawn at Point of the viewport, or -1.
+    int pictureAtPoint(const QPointF& point) const;
     // The corner handles of the selected picture, in the viewport's coordinates.
     QList<QRectF> pictureHandles() const;
 

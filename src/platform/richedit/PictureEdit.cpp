@@ -64,11 +64,9 @@ void setPictureSize(QTextDocument* document, int position, const QSizeF& size)
     selectPicture(document, position).mergeCharFormat(format);
 }
 
-void setPictureWrap(QTextDocument* document, int position, rtf::PictureWrap wrap)
+int setPictureWrap(QTextDocument* document, int position, rtf::PictureWrap wrap)
 {
-    QTextImageFormat format;
-    format.setProperty(rtf::PictureWrapProperty, static_cast<int>(wrap));
-    selectPicture(document, position).mergeCharFormat(format);
+    return rtf::setPictureWrap(document, position, wrap);
 }
 
 bool askPictureSize(QWidget* parent, QSizeF* pixels)

@@ -22,9 +22,10 @@ int pictureAt(const QTextCursor& cursor);
 
 bool isPicture(QTextDocument* document, int position);
 QTextImageFormat pictureFormat(QTextDocument* document, int position);
-// Sets the picture's size in pixels, or how text flows around it; each one step of undo.
+// Sets the picture's size in pixels, or how text flows around it; each one step of undo. A change
+// of wrap may move the picture (into or out of its own frame): its new position, or -1.
 void setPictureSize(QTextDocument* document, int position, const QSizeF& size);
-void setPictureWrap(QTextDocument* document, int position, rtf::PictureWrap wrap);
+int setPictureWrap(QTextDocument* document, int position, rtf::PictureWrap wrap);
 
 // Asks for the picture's size in millimetres, the ratio of its sides kept; false when cancelled.
 bool askPictureSize(QWidget* parent, QSizeF* pixels);

@@ -252,8 +252,18 @@ RichEdit::RichEdit(QWidget* parent) : QWidget(parent), d(new Private)
     for (const auto& [which, wrap] : wraps) {
         on(which, [this, edit, wrap = wrap](bool checked) {
             const int picture = pictures::pictureAt(edit->textCursor());
-            if (picture >= 0)
+            if (picture < 0)
+                return;
+            // the picture stays selected where it now stands
+            const int placed =
                 pictures::setPictureWrap(document(), picture, checked ? wrap : rtf::PictureWrap::InLine);
+            if (placed >= 0) {
+                QTextCursor cursor(document());
+                cursor.setPosition(placed);
+                cursor.setPosition(placed + 1, QTextCursor::KeepAnchor);
+                edit->setTextCursor(cursor);
+            }
+            updateActions();
         });
     }
     on(A::InsertDate,
@@ -391,7 +401,9 @@ bool RichEdit::insertPictureFile(const QString& path, QString* error)
 QTextCharFormat RichEdit::caretFormat() const
 {
     const QTextCursor cursor = d->Edit->textCursor();
-    if (!cursor.hasSelection())
+    // (while a picture moves into or out of its frame the selection may stand at the end for a
+    // moment)
+    if (!cursor.hasSelection() || cursor.selectionStart() + 1 >= document()->characterCount())
         return d->Edit->currentCharFormat();
     QTextCursor start(document());
     start.setPosition(cursor.selectionStart() + 1);

@@ -6,12 +6,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextImageFormat>
+#include <QTextTable>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace rtf {
 
@@ -120,7 +125,7 @@ std::optional<QImage> decodePicture(const QByteArray& Bytes, PictureKind Kind)
 }
 
 bool insertPicture(QTextCursor& Cursor, const QByteArray& Bytes, PictureKind Kind, double Width,
-                   double Height, PictureWrap Wrap)
+                   double Height, PictureWrap Wrap, bool KeepInLine)
 {
     QTextDocument* document = Cursor.document();
     if (document == nullptr)
@@ -142,9 +147,171 @@ bool insertPicture(QTextCursor& Cursor, const QByteArray& Bytes, PictureKind Kin
     format.setHeight(height);
     format.setProperty(PictureDataProperty, Bytes);
     format.setProperty(PictureKindProperty, int(Kind));
-    format.setProperty(PictureWrapProperty, int(Wrap));
-    Cursor.insertImage(format);
+    placePicture(Cursor, format, Wrap, KeepInLine);
     return true;
+}
+
+int placePicture(QTextCursor& Cursor, QTextImageFormat Format, PictureWrap Wrap, bool KeepInLine)
+{
+    Format.setProperty(PictureWrapProperty, int(Wrap));
+    Format.setObjectIndex(-1);
+    Cursor.beginEditBlock();
+    Cursor.removeSelectedText();
+    const int at = Cursor.position();
+    switch (Wrap) {
+    case PictureWrap::InLine:
+        Cursor.insertImage(Format);
+        break;
+    case PictureWrap::Both:
+    case PictureWrap::Right:
+        Cursor.insertImage(Format, QTextFrameFormat::FloatLeft);
+        break;
+    case PictureWrap::Left:
+        Cursor.insertImage(Format, QTextFrameFormat::FloatRight);
+        break;
+    case PictureWrap::None:
+        if (KeepInLine) {
+            Cursor.insertImage(Format);
+            break;
+        }
+        {
+            // the paragraph splits around the frame; the part after it keeps the paragraph's format
+            const QTextBlockFormat paragraph = Cursor.blockFormat();
+            const QTextCharFormat text = Cursor.charFormat();
+            QTextFrameFormat frameFormat;
+            frameFormat.setPosition(QTextFrameFormat::InFlow);
+            frameFormat.setBorder(0);
+            frameFormat.setMargin(0);
+            frameFormat.setPadding(0);
+            frameFormat.setProperty(PictureFrameProperty, true);
+            QTextFrame* frame = Cursor.insertFrame(frameFormat);
+            QTextBlockFormat own;
+            own.setAlignment(paragraph.alignment());
+            Cursor.setBlockFormat(own);
+            const int inside = Cursor.position();
+            Cursor.insertImage(Format);
+            Cursor.setPosition(frame->lastPosition() + 1);
+            Cursor.setBlockFormat(paragraph);
+            Cursor.setBlockCharFormat(text);
+            Cursor.endEditBlock();
+            return inside;
+        }
+    }
+    Cursor.endEditBlock();
+    return at;
+}
+
+void framePicturesOnOwnLines(QTextDocument* Document)
+{
+    std::vector<int> positions;
+    for (QTextBlock block = Document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (!format.isImageFormat() || format.intProperty(PictureWrapProperty) != int(PictureWrap::None))
+                continue;
+            for (int i = 0; i < fragment.length(); ++i)
+                positions.push_back(fragment.position() + i);
+        }
+    }
+    // from the end, so that the positions before each frame stay as they were
+    for (auto at = positions.rbegin(); at != positions.rend(); ++at) {
+        QTextCursor cursor(Document);
+        cursor.setPosition(*at);
+        if (cursor.currentTable() != nullptr || pictureFrame(Document, *at) != nullptr)
+            continue;
+        const QTextImageFormat format = characterFormat(Document, *at).toImageFormat();
+        cursor.setPosition(*at + 1, QTextCursor::KeepAnchor);
+        placePicture(cursor, format, PictureWrap::None);
+    }
+}
+
+QTextCharFormat characterFormat(const QTextDocument* Document, int Position)
+{
+    if (Position < 0 || Position >= Document->characterCount() - 1)
+        return {};
+    const QTextBlock block = Document->findBlock(Position);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.contains(Position))
+            return fragment.charFormat();
+    }
+    return {};
+}
+
+QTextFrame* floatingFrame(const QTextDocument* Document, int Position)
+{
+    const QTextCharFormat format = characterFormat(Document, Position);
+    if (!format.isImageFormat() || format.objectIndex() < 0)
+        return nullptr;
+    auto* frame = qobject_cast<QTextFrame*>(Document->objectForFormat(format));
+    if (frame == nullptr || frame->frameFormat().position() == QTextFrameFormat::InFlow)
+        return nullptr;
+    return frame;
+}
+
+QTextFrame* pictureFrame(QTextDocument* Document, int Position)
+{
+    QTextCursor cursor(Document);
+    cursor.setPosition(std::clamp(Position, 0, Document->characterCount() - 1));
+    QTextFrame* frame = cursor.currentFrame();
+    if (frame == nullptr || frame == Document->rootFrame() ||
+        !frame->format().boolProperty(PictureFrameProperty))
+        return nullptr;
+    // nothing but the picture in it
+    if (frame->firstPosition() != Position || frame->lastPosition() != Position + 1)
+        return nullptr;
+    return frame;
+}
+
+void forgetRemovedFloats(QTextDocument* Document)
+{
+    // A floating picture's frame is an object of the document, outside the frames' tree while no
+    // character refers to it. Its place in the layout is forgotten once, until it comes back.
+    static const char* const Forgotten = "trivelnikForgotten";
+    bool any = false;
+    for (QTextFrame* frame : Document->findChildren<QTextFrame*>(Qt::FindDirectChildrenOnly)) {
+        if (frame == Document->rootFrame() || frame->frameFormat().position() == QTextFrameFormat::InFlow)
+            continue;
+        if (frame->parentFrame() != nullptr) {
+            frame->setProperty(Forgotten, false);
+            continue;
+        }
+        if (frame->property(Forgotten).toBool())
+            continue;
+        frame->setProperty(Forgotten, true);
+        frame->setLayoutData(nullptr);
+        any = true;
+    }
+    if (any)
+        Document->markContentsDirty(0, Document->characterCount());
+}
+
+int setPictureWrap(QTextDocument* Document, int Position, PictureWrap Wrap)
+{
+    if (Position < 0 || Position >= Document->characterCount() - 1)
+        return -1;
+    QTextCursor cursor(Document);
+    cursor.setPosition(Position + 1);
+    if (!cursor.charFormat().isImageFormat())
+        return -1;
+    const QTextImageFormat format = cursor.charFormat().toImageFormat();
+    if (format.intProperty(PictureWrapProperty) == int(Wrap))
+        return Position;
+    const bool inTable = cursor.currentTable() != nullptr;
+    cursor.beginEditBlock();
+    if (QTextFrame* frame = pictureFrame(Document, Position)) {
+        // the frame goes with its picture; the text before and after it joins again
+        cursor.setPosition(frame->firstPosition() - 1);
+        cursor.setPosition(frame->lastPosition() + 1, QTextCursor::KeepAnchor);
+    } else {
+        cursor.setPosition(Position);
+        cursor.setPosition(Position + 1, QTextCursor::KeepAnchor);
+    }
+    const int placed = placePicture(cursor, format, Wrap, inTable);
+    cursor.endEditBlock();
+    forgetRemovedFloats(Document);
+    return placed;
 }
 
 bool insertPictureFile(QTextCursor& Cursor, const QString& Path, QString* Error)

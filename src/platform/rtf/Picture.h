@@ -14,12 +14,16 @@
 
 class QImage;
 class QTextCursor;
+class QTextDocument;
+class QTextFrame;
 
 namespace rtf {
 
 inline constexpr int PictureDataProperty = QTextFormat::UserProperty + 2; // QByteArray, the bytes as stored
 inline constexpr int PictureKindProperty = QTextFormat::UserProperty + 3; // int, a PictureKind
 inline constexpr int PictureWrapProperty = QTextFormat::UserProperty + 4; // int, a PictureWrap
+// bool, set on the frame that puts a picture on a line of its own (PictureWrap::None)
+inline constexpr int PictureFrameProperty = QTextFormat::UserProperty + 6;
 
 enum class PictureKind
 {
@@ -38,14 +42,55 @@ enum class PictureWrap
     Left,       // text on its left
 };
 
+// How a picture stands in the document's text for each choice of wrap:
+// - InLine: a character of its line.
+// - Right and Left: a character whose object is a floating frame, on the left (text on its right)
+//   or on the right (text on its left) of the lines of its paragraph from where it stands.
+// - Both: as Right. Text cannot flow on both sides of one object in Qt's layout; with one column a
+//   picture with text on both sides is laid out with text on its wider side, here the right.
+// - None: a character alone in a frame of its own in the flow, splitting its paragraph, so that
+//   the paragraph's text is above and below it.
+// The choice itself stays in PictureWrapProperty of the picture's format, which the writer follows.
+
+// Places a picture of this format (its name an image resource of the document) at Cursor, replacing
+// its selection; returns the picture's position. In one step of undo. With KeepInLine a picture on
+// a line of its own stays a character of its line: in a table's cell, whose cell is its frame, or
+// until framePicturesOnOwnLines gives it its frame.
+int placePicture(QTextCursor& Cursor, QTextImageFormat Format, PictureWrap Wrap, bool KeepInLine = false);
+
+// Gives each picture on a line of its own that is still a character of its line, outside tables,
+// its frame (a reader does this once the document's tables stand).
+void framePicturesOnOwnLines(QTextDocument* Document);
+
+// The format of the character at Position as the document holds it, with the index of its object
+// (QTextCursor::charFormat leaves that out); an invalid format past the text.
+QTextCharFormat characterFormat(const QTextDocument* Document, int Position);
+
+// The floating frame of the picture at Position (wrapped Right, Left or Both), or nullptr.
+QTextFrame* floatingFrame(const QTextDocument* Document, int Position);
+
+// The frame holding the picture at Position on a line of its own, when it holds nothing else.
+QTextFrame* pictureFrame(QTextDocument* Document, int Position);
+
+// Qt's layout keeps laying text out around a floating picture that is no longer in the document
+// (deleted, moved into or out of its frame, undone): forgets where such pictures stood and lays
+// the document out again. To be called after every change of the document's text.
+void forgetRemovedFloats(QTextDocument* Document);
+
+// Changes how text flows around the picture at Position, keeping its bytes, size and format; the
+// picture moves in or out of its frame in one step of undo. Returns its new position, or -1 when
+// there is no picture at Position.
+int setPictureWrap(QTextDocument* Document, int Position, PictureWrap Wrap);
+
 // The picture drawn as an image at its natural size; nullopt when the bytes are not a picture of
 // that kind (a truncated or damaged one included). Metafiles are drawn by libwmf through SVG.
 std::optional<QImage> decodePicture(const QByteArray& Bytes, PictureKind Kind);
 
 // Inserts at Cursor a picture of these bytes at the given size in pixels (its natural size when
 // Width or Height is not positive). False, with nothing inserted, when the bytes are no picture.
+// KeepInLine as for placePicture below.
 bool insertPicture(QTextCursor& Cursor, const QByteArray& Bytes, PictureKind Kind, double Width = 0,
-                   double Height = 0, PictureWrap Wrap = PictureWrap::InLine);
+                   double Height = 0, PictureWrap Wrap = PictureWrap::InLine, bool KeepInLine = false);
 
 // Inserts the picture file at Path (.bmp, .wmf with or without its placeable header, .png, .jpg).
 // False with a Slovenian reason in Error when it cannot be read or is no picture.

@@ -42,6 +42,9 @@ enum class Destination
     ListTable,
     ListOverrideTable,
     Picture,
+    ShapeInstructions, // a shape's properties
+    ShapeName,         // the name of one
+    ShapeValue,        // its value
     Skip
 };
 
@@ -78,6 +81,23 @@ struct State
     // Fields: the group of a \field remembers where its result starts
     bool FieldGroup = false;
     int FieldStart = 0;
+    // Shapes: the group of a \shp places its picture when it ends
+    bool ShapeGroup = false;
+};
+
+// A shape being read: how text flows around it, where it stands, its picture.
+struct Shape
+{
+    bool Open = false;
+    int Wrap = -1;                                 // \shpwr
+    int WrapSide = 0;                              // \shpwrk
+    int Across = -1;                               // posh: 1 left, 2 centre, 3 right
+    long Left = 0, Top = 0, Right = 0, Bottom = 0; // twips
+    QString Name, Value;
+    bool HasPicture = false;
+    QByteArray Bytes;
+    PictureKind Kind = PictureKind::Png;
+    double Width = 0, Height = 0;
 };
 
 class Parser
@@ -102,7 +122,10 @@ private:
     QTextBlockFormat blockFormat() const;
     CodePage codePage() const;
     void pictureWord(std::string_view Word, long Parameter);
-    void endPicture(bool Place);
+    void endPicture(Destination Parent);
+    void shapeWord(std::string_view Word, long Parameter);
+    void endShapeValue();
+    void endShape();
     bool tableWord(std::string_view Word, int Value);
     void tableCheck();
     void openTable();
@@ -147,6 +170,7 @@ private:
     long PictureWidth = 0, PictureHeight = 0, PictureGoalWidth = 0, PictureGoalHeight = 0;
     long PictureScaleX = 100, PictureScaleY = 100;
     int PictureWrapRead = 0;
+    Shape ShapeRead;
     // Tables: the row being defined (\trowd ... \cellx), the cell being defined, and the side
     // whose border the border words describe; the rows read since the table began
     TableRowDefinition RowDefinition;
@@ -229,11 +253,12 @@ void Parser::run()
     }
     flush();
     if (Stack.back().Dest == Destination::Picture)
-        endPicture(false); // a picture cut short is no picture
+        endPicture(Destination::Skip); // a picture cut short is no picture
     if (TableOpen)
         closeTable();
     if (Stack.size() > 1) // the file ended inside its group
         applyBlockFormat();
+    framePicturesOnOwnLines(&Doc);
     setPageLayout(Doc, Layout);
 }
 
@@ -247,6 +272,7 @@ void Parser::openGroup()
     }
     State next = Stack.back();
     next.FieldGroup = false;
+    next.ShapeGroup = false;
     Stack.push_back(next);
 }
 
@@ -271,7 +297,11 @@ void Parser::closeGroup()
         FontName.clear();
     }
     if (closed.Dest == Destination::Picture && Stack.back().Dest != Destination::Picture)
-        endPicture(Stack.back().Dest == Destination::Text);
+        endPicture(Stack.back().Dest);
+    if (closed.Dest == Destination::ShapeValue && Stack.back().Dest != Destination::ShapeValue)
+        endShapeValue();
+    if (closed.ShapeGroup)
+        endShape();
     if (closed.FieldGroup)
         endField(closed.FieldStart);
     if (closed.Dest == Destination::BookmarkStart && Stack.back().Dest == Destination::Text)
@@ -372,9 +402,18 @@ void Parser::text(QChar Character)
     case Destination::BookmarkEnd:
         BookmarkName += Character;
         break;
+    case Destination::ShapeName:
+        if (ShapeRead.Name.size() < 64)
+            ShapeRead.Name += Character;
+        break;
+    case Destination::ShapeValue:
+        if (ShapeRead.Value.size() < 64)
+            ShapeRead.Value += Character;
+        break;
     case Destination::ListTable:
     case Destination::ListOverrideTable:
     case Destination::Picture:
+    case Destination::ShapeInstructions:
     case Destination::Skip:
         break;
     }
@@ -570,11 +609,22 @@ void Parser::controlWord(std::string_view Word, bool HasParameter, long Paramete
                 state.FieldGroup = true;
                 state.FieldStart = Cursor.position();
             }
+        } else if (Word == "shp" && state.Dest == Destination::Text && !ShapeRead.Open) {
+            // a shape: its picture is placed where the shape's group ends
+            ShapeRead = Shape{};
+            ShapeRead.Open = true;
+            state.ShapeGroup = true;
+        } else if (Word == "shpinst") {
+            state.Dest = state.Dest == Destination::Text && ShapeRead.Open ? Destination::ShapeInstructions
+                                                                           : Destination::Skip;
+        } else if (Word == "shprslt" && ShapeRead.Open && ShapeRead.HasPicture) {
+            state.Dest = Destination::Skip; // the shape's picture stands for its result
         } else if (Word == "fldrslt" || Word == "shp" || Word == "shprslt" || Word == "shppict") {
             // a field's result, a shape's result and a picture's preferred form are text where
             // they stand
         } else if (Word == "pict") {
-            if (state.Dest == Destination::Text) {
+            if (state.Dest == Destination::Text ||
+                (state.Dest == Destination::ShapeValue && ShapeRead.Name.trimmed() == u"pib")) {
                 state.Dest = Destination::Picture;
                 PictureKindRead = -1;
                 PictureBytes.clear();
@@ -604,6 +654,11 @@ void Parser::controlWord(std::string_view Word, bool HasParameter, long Paramete
     }
     if (state.Dest == Destination::Picture) {
         pictureWord(Word, Parameter);
+        return;
+    }
+    if (state.Dest == Destination::ShapeInstructions || state.Dest == Destination::ShapeName ||
+        state.Dest == Destination::ShapeValue) {
+        shapeWord(Word, Parameter);
         return;
     }
     if (state.Dest == Destination::Skip || state.Dest == Destination::BookmarkStart ||
@@ -787,10 +842,11 @@ void Parser::pictureWord(std::string_view Word, long Parameter)
         PictureScaleY = std::clamp(value, 1L, 10'000L);
 }
 
-void Parser::endPicture(bool Place)
+void Parser::endPicture(Destination Parent)
 {
     const QByteArray bytes = std::exchange(PictureBytes, QByteArray());
-    if (!Place || PictureKindRead < 0 || bytes.isEmpty())
+    const bool inShape = Parent == Destination::ShapeValue;
+    if ((Parent != Destination::Text && !inShape) || PictureKindRead < 0 || bytes.isEmpty())
         return;
     const auto kind = PictureKind(PictureKindRead);
     // The shown size: the goal in twips, else the picture's own (pixels of a bitmap, hundredths of
@@ -806,9 +862,88 @@ void Parser::endPicture(bool Place)
     double height = shown(PictureGoalHeight, PictureHeight) * PictureScaleY / 100.0;
     if (width > 20'000 || height > 20'000)
         width = height = 0;
+    if (inShape) {
+        ShapeRead.HasPicture = true;
+        ShapeRead.Bytes = bytes;
+        ShapeRead.Kind = kind;
+        ShapeRead.Width = width;
+        ShapeRead.Height = height;
+        return;
+    }
     tableCheck();
     applyBlockFormat();
-    insertPicture(Cursor, bytes, kind, width, height, PictureWrap(PictureWrapRead));
+    // a picture on a line of its own gets its frame once the tables stand (run)
+    insertPicture(Cursor, bytes, kind, width, height, PictureWrap(PictureWrapRead), true);
+}
+
+void Parser::shapeWord(std::string_view Word, long Parameter)
+{
+    State& state = Stack.back();
+    const long value = std::clamp(Parameter, -MaxParameter, MaxParameter);
+    if (state.Dest != Destination::ShapeInstructions)
+        return;
+    if (Word == "sn") {
+        state.Dest = Destination::ShapeName;
+        ShapeRead.Name.clear();
+    } else if (Word == "sv") {
+        state.Dest = Destination::ShapeValue;
+        ShapeRead.Value.clear();
+    } else if (Word == "shpwr") {
+        ShapeRead.Wrap = int(value);
+    } else if (Word == "shpwrk") {
+        ShapeRead.WrapSide = int(value);
+    } else if (Word == "shpleft") {
+        ShapeRead.Left = value;
+    } else if (Word == "shptop") {
+        ShapeRead.Top = value;
+    } else if (Word == "shpright") {
+        ShapeRead.Right = value;
+    } else if (Word == "shpbottom") {
+        ShapeRead.Bottom = value;
+    }
+}
+
+void Parser::endShapeValue()
+{
+    if (ShapeRead.Name.trimmed() == u"posh")
+        ShapeRead.Across = ShapeRead.Value.trimmed().toInt();
+}
+
+// A shape's picture where the shape stands, text flowing around it as the shape says: \shpwr 1
+// above and below, 2 (4 and 5 closer to its outline) around it on the sides \shpwrk names, 3 none
+// (in front of or behind the text, which is not laid out around it: a picture of its line here).
+void Parser::endShape()
+{
+    const Shape shape = std::exchange(ShapeRead, Shape{});
+    if (!shape.HasPicture || Stack.back().Dest != Destination::Text)
+        return;
+    PictureWrap wrap = PictureWrap::Both;
+    if (shape.Wrap == 1) {
+        wrap = PictureWrap::None;
+    } else if (shape.Wrap == 3) {
+        wrap = PictureWrap::InLine;
+    } else if (shape.WrapSide == 1) {
+        wrap = PictureWrap::Left;
+    } else if (shape.WrapSide == 2) {
+        wrap = PictureWrap::Right;
+    } else {
+        // text on both sides (or on the wider one): one side is all Qt lays out, the free one of a
+        // picture standing on the right
+        const long column = std::max(Layout.PaperWidth - Layout.MarginLeft - Layout.MarginRight, 1440);
+        const bool right = shape.Across == 3 || (shape.Across < 0 && shape.Left + shape.Right > column);
+        wrap = right ? PictureWrap::Left : PictureWrap::Both;
+    }
+    double width = shape.Width;
+    double height = shape.Height;
+    const long across = shape.Right - shape.Left;
+    const long down = shape.Bottom - shape.Top;
+    if (across > 0 && down > 0 && across < 300'000 && down < 300'000) {
+        width = across / 15.0;
+        height = down / 15.0;
+    }
+    tableCheck();
+    applyBlockFormat();
+    insertPicture(Cursor, shape.Bytes, shape.Kind, width, height, wrap, true);
 }
 
 bool Parser::tableWord(std::string_view Word, int Value)

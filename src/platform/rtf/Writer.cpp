@@ -43,9 +43,11 @@ private:
     int colourIndex(const QTextCharFormat& Format);
     int colourIndex(const QColor& Colour);
     void paragraph(const QTextBlock& Block, bool InTable = false);
+    void runs(const QTextBlock& Block);
     void frame(QTextFrame::iterator Begin, QTextFrame::iterator End, bool InTable);
     void table(const QTextTable& Table);
     void picture(const QTextImageFormat& Format);
+    QByteArray pict(const QTextImageFormat& Format, double* Width, double* Height);
     void runFormat(const QTextCharFormat& Format);
     void text(const QString& Text);
     void mergeField(const QTextCharFormat& Format);
@@ -55,6 +57,7 @@ private:
     QList<QColor> Colours;
     QByteArray Body;
     int MergeFields = 0;
+    int Shapes = 0;
     QList<const QTextList*> Lists; // \lsN is the list at N - 1
 };
 
@@ -218,6 +221,12 @@ void Writer::paragraph(const QTextBlock& Block, bool InTable)
     } else {
         Body += ' ';
     }
+    runs(Block);
+}
+
+// The text, merge fields and pictures of a paragraph.
+void Writer::runs(const QTextBlock& Block)
+{
     for (auto it = Block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
         const QTextCharFormat charFormat = fragment.charFormat();
@@ -240,15 +249,23 @@ void Writer::paragraph(const QTextBlock& Block, bool InTable)
 
 // The blocks and tables of a frame (or of a table's cell) from Begin to End: each paragraph ends
 // with \par but the last; a table follows the paragraph before it and ends with its last \row.
-// A table nested in a cell is written as its cells' paragraphs.
+// A table nested in a cell is written as its cells' paragraphs. The frame of a picture on a line
+// of its own is no paragraph: its picture is a shape where it stands, in the paragraph that the
+// frame splits.
 void Writer::frame(QTextFrame::iterator Begin, QTextFrame::iterator End, bool InTable)
 {
     bool paragraphOpen = false;
     bool first = true;
+    bool join = false; // the paragraph goes on after a picture's frame
     for (auto it = Begin; it != End; ++it) {
         if (QTextFrame* child = it.currentFrame()) {
             const auto* nested = qobject_cast<QTextTable*>(child);
-            if (nested != nullptr && !InTable) {
+            if (nested == nullptr && child->frameFormat().boolProperty(PictureFrameProperty)) {
+                for (auto inner = child->begin(); inner != child->end(); ++inner)
+                    if (inner.currentFrame() == nullptr)
+                        runs(inner.currentBlock());
+                join = paragraphOpen;
+            } else if (nested != nullptr && !InTable) {
                 if (paragraphOpen)
                     Body += "\\par\n";
                 table(*nested);
@@ -261,7 +278,7 @@ void Writer::frame(QTextFrame::iterator Begin, QTextFrame::iterator End, bool In
             }
         } else {
             const QTextBlock block = it.currentBlock();
-            if (paragraphOpen)
+            if (paragraphOpen && !std::exchange(join, false))
                 Body += "\\par\n";
             // an empty first paragraph before a table is the one every table has before it
             auto next = it;
@@ -395,15 +412,16 @@ void Writer::table(const QTextTable& Table)
 }
 
 // A picture in the form it was read or inserted in (one Qt draws, but for which we have no bytes,
-// as PNG), at its natural size (\picw, \pich) and the size it is shown at (\picwgoal, \pichgoal).
-void Writer::picture(const QTextImageFormat& Format)
+// as PNG), at its natural size (\picw, \pich) and the size it is shown at (\picwgoal, \pichgoal);
+// empty when there is no picture to write. Width and Height get the shown size in pixels.
+QByteArray Writer::pict(const QTextImageFormat& Format, double* Width, double* Height)
 {
     QByteArray bytes = Format.property(PictureDataProperty).toByteArray();
     auto kind = PictureKind(Format.intProperty(PictureKindProperty));
     QImage image = Doc.resource(QTextDocument::ImageResource, QUrl(Format.name())).value<QImage>();
     if (bytes.isEmpty() || kind < PictureKind::Png || kind > PictureKind::Metafile) {
         if (image.isNull())
-            return;
+            return {};
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "PNG");
@@ -414,40 +432,80 @@ void Writer::picture(const QTextImageFormat& Format)
             image = *decoded;
     }
     if (image.isNull())
-        return;
+        return {};
     const double width = Format.width() > 0 ? Format.width() : image.width();
     const double height = Format.height() > 0 ? Format.height() : image.height();
-    Body += "{\\*\\shppict{\\pict";
-    if (const int wrap = Format.intProperty(PictureWrapProperty); wrap > 0)
-        Body += "{\\*\\trvwrap" + QByteArray::number(wrap) + "}";
+    *Width = width;
+    *Height = height;
+    QByteArray out = "{\\pict";
     switch (kind) {
     case PictureKind::Png:
-        Body += "\\pngblip";
+        out += "\\pngblip";
         break;
     case PictureKind::Jpeg:
-        Body += "\\jpegblip";
+        out += "\\jpegblip";
         break;
     case PictureKind::Dib:
-        Body += "\\dibitmap0";
+        out += "\\dibitmap0";
         break;
     case PictureKind::Metafile:
-        Body += "\\wmetafile8";
+        out += "\\wmetafile8";
         break;
     }
     // a metafile's own size is in hundredths of a millimetre, a bitmap's in pixels
     const bool metafile = kind == PictureKind::Metafile;
-    Body +=
-        "\\picw" + QByteArray::number(metafile ? std::lround(image.width() * 2540.0 / 96) : image.width());
-    Body +=
+    out += "\\picw" + QByteArray::number(metafile ? std::lround(image.width() * 2540.0 / 96) : image.width());
+    out +=
         "\\pich" + QByteArray::number(metafile ? std::lround(image.height() * 2540.0 / 96) : image.height());
-    Body += "\\picwgoal" + QByteArray::number(std::lround(width * 15));
-    Body += "\\pichgoal" + QByteArray::number(std::lround(height * 15));
+    out += "\\picwgoal" + QByteArray::number(std::lround(width * 15));
+    out += "\\pichgoal" + QByteArray::number(std::lround(height * 15));
     const QByteArray hex = bytes.toHex();
     for (qsizetype at = 0; at < hex.size(); at += 128) {
-        Body += '\n';
-        Body += hex.mid(at, 128);
+        out += '\n';
+        out += hex.mid(at, 128);
     }
-    Body += "}}";
+    out += '}';
+    return out;
+}
+
+// A picture of its line as a picture; one with text around it as a picture shape anchored to its
+// paragraph, in the paragraph's column on the side it floats to, with the picture itself as the
+// result for readers without shapes.
+void Writer::picture(const QTextImageFormat& Format)
+{
+    double width = 0;
+    double height = 0;
+    const QByteArray picture = pict(Format, &width, &height);
+    if (picture.isEmpty())
+        return;
+    const auto wrap = PictureWrap(Format.intProperty(PictureWrapProperty));
+    if (wrap <= PictureWrap::InLine || wrap > PictureWrap::Left) {
+        Body += "{\\*\\shppict" + picture + '}';
+        return;
+    }
+    const PageLayout layout = pageLayout(Doc);
+    const int column = std::max(layout.PaperWidth - layout.MarginLeft - layout.MarginRight, 1440);
+    const bool right = wrap == PictureWrap::Left;
+    const int shapeWidth = twips(width);
+    const int left = right ? std::max(column - shapeWidth, 0) : 0;
+    // \shpwr: 1 text above and below, 2 around; \shpwrk: 0 both sides, 1 left only, 2 right only
+    const int wr = wrap == PictureWrap::None ? 1 : 2;
+    const int wrk = wrap == PictureWrap::Left ? 1 : wrap == PictureWrap::Right ? 2 : 0;
+    const auto number = [](long Value) { return QByteArray::number(qlonglong(Value)); };
+    const auto property = [](const char* Name, const QByteArray& Value) {
+        return "{\\sp{\\sn " + QByteArray(Name) + "}{\\sv " + Value + "}}";
+    };
+    Body += "{\\shp{\\*\\shpinst\\shpleft" + number(left) + "\\shptop0\\shpright" +
+            number(left + shapeWidth) + "\\shpbottom" + number(twips(height)) +
+            "\n\\shpfhdr0\\shpbxcolumn\\shpbxignore\\shpbypara\\shpbyignore\\shpwr" + number(wr) +
+            "\\shpwrk" + number(wrk) + "\\shpfblwtxt0\\shpz" + number(Shapes) + "\\shplid" +
+            number(1025 + Shapes);
+    ++Shapes;
+    Body += "\n" + property("shapeType", "75") + property("fFlipH", "0") + property("fFlipV", "0");
+    Body += "\n" + property("posh", right ? "3" : "1") + property("posrelh", "2") + property("posv", "0") +
+            property("posrelv", "2") + property("fLayoutInCell", "1") + property("fBehindDocument", "0");
+    Body += "\n" + property("pib", picture) + "}";
+    Body += "\n{\\shprslt{\\*\\shppict" + picture + "}}}";
 }
 
 QByteArray Writer::run()
