@@ -117,12 +117,13 @@ Edit* mappingEdit(QWidget* panel, const char* name, int row, int left = editLeft
     return e;
 }
 
-TImportFlagBox* flagBox(QWidget* panel, const char* name, const QString& text, int row, int left)
+TImportFlagBox* flagBox(QWidget* panel, const char* name, const QString& text, int row, int left,
+                        int width = 70)
 {
     auto* box = new TImportFlagBox(text, panel);
     box->setObjectName(QLatin1String(name));
     box->setFont(boldFont(box->font()));
-    box->setGeometry(left, rowY(row), 70, rowHeight);
+    box->setGeometry(left, rowY(row), width, rowHeight);
     return box;
 }
 
@@ -331,9 +332,9 @@ void TDUvoz_podatkov::createPayer()
     Placnik = panel(this, "Placnik", QStringLiteral("PLAČNIK"), payerColour, 8, 242);
     label(Placnik, QStringLiteral("IBAN"), labelLeft, rowY(0), labelWidth);
     edtPlacnikIBAN = mappingEdit<ui::LineEdit>(Placnik, "edtPlacnikIBAN", 0, editLeft, 190);
-    edtPolog = flagBox(Placnik, "edtPolog", QStringLiteral("Polog"), 0, 350);
-    edtDvig = flagBox(Placnik, "edtDvig", QStringLiteral("Dvig"), 0, 420);
-    edtNujno = flagBox(Placnik, "edtNujno", QStringLiteral("Nujno"), 0, 480);
+    edtPolog = flagBox(Placnik, "edtPolog", QStringLiteral("Polog"), 0, 346, 64);
+    edtDvig = flagBox(Placnik, "edtDvig", QStringLiteral("Dvig"), 0, 412, 56);
+    edtNujno = flagBox(Placnik, "edtNujno", QStringLiteral("Nujno"), 0, 470, 64);
     label(Placnik, QStringLiteral("Referenca"), labelLeft, rowY(1), labelWidth);
     edtPlacnikReferenca1Plain =
         mappingEdit<ui::LineEdit>(Placnik, "edtPlacnikReferenca1Plain", 1, editLeft, 60);
@@ -366,8 +367,9 @@ void TDUvoz_podatkov::createRecipient()
     label(Prejemnik, QStringLiteral("Datum valute"), 276, rowY(0), 96);
     edtDatum = mappingEdit<ui::ButtonEdit>(Prejemnik, "edtDatum", 0, 378, editLeft + editWidth - 378);
     connect(edtDatum, &ui::ButtonEdit::buttonClicked, this, &TDUvoz_podatkov::edtDatumPropertiesButtonClick);
-    label(Prejemnik, QStringLiteral("BIC banka prejemnika"), labelLeft, rowY(1), labelWidth);
-    edtPrejemnikBIC = mappingEdit<ui::LineEdit>(Prejemnik, "edtPrejemnikBIC", 1, editLeft, 120);
+    // the longest caption: its edit moves right to give it room
+    label(Prejemnik, QStringLiteral("BIC banka prejemnika"), labelLeft - 2, rowY(1), labelWidth + 50);
+    edtPrejemnikBIC = mappingEdit<ui::LineEdit>(Prejemnik, "edtPrejemnikBIC", 1, editLeft + 50, 120);
     edtIzjava = flagBox(Prejemnik, "edtIzjava", QStringLiteral("Izjava"), 1, 378);
     label(Prejemnik, QStringLiteral("IBAN"), labelLeft, rowY(2), labelWidth);
     edtPrejemnikIBAN = mappingEdit<ui::LineEdit>(Prejemnik, "edtPrejemnikIBAN", 2, editLeft, 190);
