@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include <stdexcept>
 
 TDObrazci_tiskDopis* DObrazci_tiskDopis = nullptr;
@@ -58,26 +60,30 @@ TDObrazci_tiskDopis::TDObrazci_tiskDopis(ui::DataGrid& ordersGrid, QWidget* pare
     setAttribute(Qt::WA_DeleteOnClose);
     setSizeGripEnabled(false);
     setFont(QFont(QStringLiteral("Tahoma"), 8));
-    setFixedSize(clientWidth, clientHeight);
     m_variable.bind(DObrazci_tiskDopis, this);
 
     Label1 = new QLabel(QStringLiteral("Izberite obrazec :"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(8, 8, 86, 21);
+    // The caption is never cut: where the font on hand is wider than the one the window was laid
+    // out for, the window grows by the difference.
+    const int captionWidth = std::max(86, Label1->sizeHint().width() + 2);
+    const int width = clientWidth + captionWidth - 86;
+    setFixedSize(width, clientHeight);
+    Label1->setGeometry(8, 8, captionWidth, 21);
     cxLookupComboBox1 = new ui::LookupComboBox(this);
     cxLookupComboBox1->setObjectName(QStringLiteral("cxLookupComboBox1"));
-    cxLookupComboBox1->setGeometry(94, 8, 253, 21);
+    cxLookupComboBox1->setGeometry(8 + captionWidth, 8, 253, 21);
     Label1->setBuddy(cxLookupComboBox1);
 
     Bevel1 = new QFrame(this);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
-    Bevel1->setGeometry(4, 32, clientWidth - 8, 2);
+    Bevel1->setGeometry(4, 32, width - 8, 2);
     Bevel1->setFrameShape(QFrame::HLine);
     Bevel1->setFrameShadow(QFrame::Sunken);
 
-    cxButton2 = makeButton(this, "cxButton2", QStringLiteral("Potrdi"), QRect(194, 36, 75, 23));
+    cxButton2 = makeButton(this, "cxButton2", QStringLiteral("Potrdi"), QRect(width - 159, 36, 75, 23));
     cxButton2->setDefault(true);
-    cxButton1 = makeButton(this, "cxButton1", QStringLiteral("Prekliči"), QRect(272, 36, 75, 23));
+    cxButton1 = makeButton(this, "cxButton1", QStringLiteral("Prekliči"), QRect(width - 81, 36, 75, 23));
     setTabOrder(cxLookupComboBox1, cxButton2);
     setTabOrder(cxButton2, cxButton1);
 

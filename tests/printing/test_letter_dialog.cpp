@@ -114,7 +114,12 @@ TEST_F(LetterDialog, ListsTheLettersAndLeavesWithoutALetterOnlyByPreklici)
         }
         openDialog([&](TDObrazci_tiskDopis* dialog) {
             EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Trivelnik - OBRAZEC"));
-            EXPECT_EQ(dialog->size(), QSize(353, 62));
+            // 353 x 62, wider only by what the caption needs in the font on hand, which it never cuts
+            EXPECT_EQ(dialog->height(), 62);
+            EXPECT_GE(dialog->width(), 353);
+            EXPECT_GE(dialog->Label1->width(), dialog->Label1->sizeHint().width());
+            EXPECT_LE(dialog->Label1->geometry().right(), dialog->cxLookupComboBox1->x());
+            EXPECT_LE(dialog->cxLookupComboBox1->geometry().right(), dialog->width() - 4);
             EXPECT_FALSE(dialog->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint));
             EXPECT_EQ(dialog->Label1->text(), QStringLiteral("Izberite obrazec :"));
             EXPECT_EQ(dialog->cxLookupComboBox1->width(), 253);
