@@ -2,7 +2,8 @@
 //   show:   from showing the main window to its grid painted with the first rows (target: 0.5 s),
 //           the longest the program leaves input waiting from then until every order is read
 //           (target: 50 ms), and the time until every order is read, against opening the orders
-//           dataset alone in the same run;
+//           dataset alone in the same run; the longest wait of the same program idle for as long
+//           is printed beside it, as the floor the machine's own load puts under the delays;
 //   search: incremental search of a name in the orders grid, per keystroke, with the repaint that
 //           follows it (target: under 50 ms); for a name the grid holds, and for one it does not
 //           hold, where every keystroke reads the whole column.
@@ -122,6 +123,27 @@ StartFigures showWindow(int orders)
     return f;
 }
 
+// The longest turn of the event loop of the same program doing nothing for so long: what the machine
+// itself makes input wait, the floor under the delays measured while reading.
+double idleWorstTurnMs(int ms)
+{
+    QElapsedTimer t;
+    qint64 last = 0;
+    double worst = 0;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = t.nsecsElapsed();
+        worst = std::max(worst, (now - last) / 1e6);
+        last = now;
+    });
+    tick.start();
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return worst;
+}
+
 void closeWindow()
 {
     mainform->close();
@@ -181,7 +203,7 @@ int main(int argc, char** argv)
     fillOrders(orders);
 
     // --- show ------------------------------------------------------------------------------------
-    std::vector<double> open, first, delay, all;
+    std::vector<double> open, first, delay, all, idle;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
     for (int round = 0; round < rounds; ++round) {
         open.push_back(openDatasetMs());
@@ -189,14 +211,15 @@ int main(int argc, char** argv)
         first.push_back(f.firstRowsMs);
         delay.push_back(f.worstDelayMs);
         all.push_back(f.allRowsMs);
+        idle.push_back(idleWorstTurnMs(static_cast<int>(std::min(f.allRowsMs, 5000.0))));
         if (round < rounds - 1)
             closeWindow();
     }
     std::printf("show the main window with %d orders: first rows painted after %s (target <= 500 ms); input "
                 "waits at most %s (target <= 50 ms); every order read after %s; opening the orders dataset "
-                "alone: %s\n",
+                "alone: %s; the same program idle afterwards waits at most %s\n",
                 orders, qPrintable(spread(first)), qPrintable(spread(delay)), qPrintable(spread(all)),
-                qPrintable(spread(open)));
+                qPrintable(spread(open)), qPrintable(spread(idle)));
     std::fflush(stdout);
 
     // --- search ----------------------------------------------------------------------------------

@@ -304,6 +304,10 @@ void Tmainform::FormShow()
     }
     setWindowTitle(QStringLiteral("Veltrano - Trivelnik v.") + ExeInfo1->FileVersion());
     try {
+        // The newest orders come first, through the index on DATE_CREATE, in the grid's own order:
+        // the window shows them at once and the rest are read while it already answers.
+        dbform->Obrazci->setReadOrder(QStringLiteral("DATE_CREATE DESC"));
+        dbform->Obrazci->setReadInSlices(true);
         cxGrid1DBTableView1->setDataSource(dbform->ObrazciSrc);
         dbform->Obrazci->open();
     } catch (...) {
@@ -436,6 +440,8 @@ void Tmainform::dxBarButton4Click()
 
 void Tmainform::dxBarButton5Click()
 {
+    // the import may delete every order and adds its own: the orders are read whole first
+    dbform->Obrazci->fetchAll();
     const auto reopen = qScopeGuard([this] {
         dbform->Obrazci->close();
         dbform->Obrazci->open();
@@ -447,6 +453,7 @@ void Tmainform::dxBarButton5Click()
 // The grid shows what an import left in the orders table, whether it ended well or not.
 void Tmainform::dxBarButton6Click()
 {
+    dbform->Obrazci->fetchAll(); // as for the CSV import
     const auto reopen = qScopeGuard([] {
         dbform->Obrazci->close();
         dbform->Obrazci->open();

@@ -223,6 +223,64 @@ TEST_F(MainWindowTest, TheNewestOrderIsTheFirstRow)
     EXPECT_EQ(shown(2, "PREJEMNIK_NAZIV"), "Najstarejši");
 }
 
+// More orders than the window reads at first: the newest show at once, the rest come while the
+// window already works, and the order commands work meanwhile.
+TEST_F(MainWindowTest, ManyOrdersShowTheNewestAtOnceAndTheCommandsWorkWhileTheRestAreRead)
+{
+    constexpr int orders = 2500;
+    db::Query* insert = dbform->SQL;
+    insert->setSql(
+        "insert into DOBRAZCI (ID, DATE_CREATE, PREJEMNIK_NAZIV, PLACNIK_NAZIV, NAMEN, POLOG) values "
+        "(gen_id(DOBRAZCI_ID_GEN, 1), :created, :recipient, 'Plačnik', 'Namen', 0)");
+    for (int i = 0; i < orders; ++i) {
+        insert->paramByName("created").setValue(QDateTime(QDate(2024, 1, 1), QTime(8, 0)).addSecs(60LL * i));
+        insert->paramByName("recipient").setValue(QString("Prejemnik %1").arg(i));
+        insert->execute();
+    }
+    dbform->Server->commitRetaining();
+    end();
+    CreateStartObjects();
+    dbform->Obrazci->setSliceRows(1); // a row a turn: the rest are still being read below
+    mainform->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mainform));
+    grid = mainform->cxGrid1DBTableView1;
+    db::Query* o = dbform->Obrazci;
+    ASSERT_TRUE(o->reading());
+    EXPECT_LT(grid->model()->rowCount(), orders);
+    EXPECT_EQ(shown(0, "PREJEMNIK_NAZIV"), "Prejemnik 2499");
+
+    // a new order comes first and is the current record; the rest are still read after it
+    Tmainform::setEntryForm([] {
+        dbform->Obrazci->fieldByName("PREJEMNIK_NAZIV").setAsString("Nov");
+        dbform->Obrazci->post();
+        dbform->Server->commitRetaining();
+    });
+    click(mainform->dxBarLargeButton6);
+    EXPECT_EQ(shown(0, "PREJEMNIK_NAZIV"), "Nov");
+    EXPECT_EQ(o->fieldByName("PREJEMNIK_NAZIV").asString(), "Nov");
+    EXPECT_TRUE(o->reading());
+
+    // a deletion of the focused order
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell(1, "NAMEN"));
+    answerMessage("Bitbtn1");
+    click(mainform->dxBarLargeButton8);
+    EXPECT_EQ(shown(1, "PREJEMNIK_NAZIV"), "Prejemnik 2498");
+
+    // selecting every order waits for the rest
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_FALSE(o->reading());
+    EXPECT_EQ(grid->selectedDataSetRows().size(), size_t(orders));
+    ASSERT_EQ(grid->model()->rowCount(), orders);
+    EXPECT_EQ(shown(orders - 1, "PREJEMNIK_NAZIV"), "Prejemnik 0");
+    // newest first throughout: the new order, then the others as the database gave them
+    const int created = o->fieldByName("DATE_CREATE").index();
+    const auto createdIn = [&](int row) { return o->valueAt(grid->dataModel()->dataSetRow(row), created); };
+    for (int row = 1; row < orders; ++row)
+        ASSERT_GT(createdIn(row - 1).toDateTime(), createdIn(row).toDateTime()) << "row " << row;
+    EXPECT_EQ(committed("select count(*) from DOBRAZCI"), orders);
+}
+
 TEST_F(MainWindowTest, VnosShowsTheDateAndTimeWholeInTheProgramsFontAndFormat)
 {
     // the program's locale where the system names none, set before its windows as the program does

@@ -1,12 +1,13 @@
 #include "DataSet.h"
 
 #include "BlobId.h"
-#include "Collation.h"
 #include "DatabaseError.h"
 
-#include <QCollator>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <algorithm>
-#include <numeric>
+#include <limits>
+#include <optional>
 
 namespace db {
 
@@ -22,6 +23,41 @@ Q_DECLARE_METATYPE(db::Pending)
 namespace db {
 
 DataSet::DataSet(QObject* parent) : QObject(parent) {}
+
+namespace {
+std::function<void(bool)>& waitIndicator()
+{
+    static std::function<void(bool)> indicator;
+    return indicator;
+}
+
+// Shows the wait indicator while a command waits for rows.
+struct Waiting
+{
+    Waiting()
+    {
+        if (waitIndicator())
+            waitIndicator()(true);
+    }
+    ~Waiting()
+    {
+        if (waitIndicator())
+            waitIndicator()(false);
+    }
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+};
+
+// A slice short enough for the program to answer input and paint between two of them.
+constexpr qint64 sliceNs = 5'000'000;
+// How often the rows read are announced: each announcement costs the grid a layout and a repaint.
+constexpr qint64 announceMs = 100;
+} // namespace
+
+void DataSet::setWaitIndicator(std::function<void(bool)> indicator)
+{
+    waitIndicator() = std::move(indicator);
+}
 
 QVariant DataSet::pendingValue()
 {
@@ -76,11 +112,16 @@ void DataSet::open()
         return;
     m_rows.clear();
     m_current = -1;
+    m_reading = false;
     doOpen();
     m_state = State::Browse;
     m_current = m_rows.empty() ? -1 : 0;
     m_bof = true;
     m_eof = m_rows.empty();
+    m_unannounced = 0;
+    m_sinceAnnounced.start();
+    if (m_reading)
+        scheduleSlice();
     emit stateChanged(m_state);
     emit dataReset();
     emit currentChanged(m_current);
@@ -90,9 +131,11 @@ void DataSet::close()
 {
     if (!active())
         return;
+    stopReading();
     m_buffer.clear();
     m_rows.clear();
     m_rows.shrink_to_fit();
+    m_unannounced = 0;
     m_current = -1;
     m_bof = m_eof = true;
     doClose();
@@ -160,6 +203,97 @@ Field& DataSet::fieldByName(const QString& name) const
     throw DatabaseError(QStringLiteral("%1: Field '%2' not found").arg(objectName(), name).toStdString());
 }
 
+// --- reading in slices ----------------------------------------------------------------------
+
+int DataSet::fetchSome(qint64 budgetNs)
+{
+    const int before = recordCount();
+    try {
+        m_reading = doFetch(budgetNs, m_sliceRows > 0 ? m_sliceRows : -1);
+    } catch (...) {
+        // rows that cannot be read are not waited for: the dataset keeps what it has
+        m_unannounced += recordCount() - before;
+        stopReading();
+        throw;
+    }
+    if (!m_reading)
+        stopReading();
+    m_unannounced += recordCount() - before;
+    return recordCount() - before;
+}
+
+void DataSet::stopReading()
+{
+    if (m_readTimer)
+        m_readTimer->stop();
+    if (m_reading) {
+        m_reading = false;
+        doStopReading();
+    }
+}
+
+void DataSet::scheduleSlice()
+{
+    if (!m_readTimer) {
+        m_readTimer = new QTimer(this);
+        m_readTimer->setSingleShot(true);
+        m_readTimer->setInterval(0);
+        connect(m_readTimer, &QTimer::timeout, this, &DataSet::readSlice);
+    }
+    m_readTimer->start();
+}
+
+void DataSet::announceRows()
+{
+    m_sinceAnnounced.start();
+    if (m_unannounced == 0)
+        return;
+    const int first = recordCount() - m_unannounced;
+    m_unannounced = 0;
+    emit rowsFetched(first, recordCount() - 1);
+}
+
+void DataSet::readSlice()
+{
+    if (!m_reading || !active())
+        return;
+    int added = 0;
+    try {
+        added = fetchSome(sliceNs);
+    } catch (...) {
+        announceRows();
+        throw;
+    }
+    if (m_reading)
+        scheduleSlice();
+    if (added > 0 && m_eof && m_current >= 0 && m_current < recordCount() - 1)
+        m_eof = false; // the last row is no longer the last
+    if (!m_reading || m_sinceAnnounced.elapsed() >= announceMs)
+        announceRows();
+}
+
+void DataSet::fetchUntil(int rows)
+{
+    if (!m_reading || recordCount() >= rows) {
+        announceRows();
+        return;
+    }
+    Waiting waiting;
+    try {
+        while (m_reading && recordCount() < rows)
+            fetchSome(sliceNs);
+    } catch (...) {
+        announceRows();
+        throw;
+    }
+    announceRows();
+}
+
+void DataSet::fetchAll()
+{
+    fetchUntil(std::numeric_limits<int>::max());
+}
+
 // --- navigation -----------------------------------------------------------------------------
 
 void DataSet::moveTo(int row)
@@ -167,6 +301,7 @@ void DataSet::moveTo(int row)
     checkActive();
     if (editing())
         post();
+    fetchUntil(row < std::numeric_limits<int>::max() ? row + 1 : row); // announces the rows read
     const int count = recordCount();
     m_bof = row < 0;
     m_eof = row >= count;
@@ -190,6 +325,8 @@ void DataSet::first()
 }
 void DataSet::last()
 {
+    checkActive();
+    fetchAll();
     moveTo(recordCount() - 1);
     m_eof = true;
 }
@@ -209,6 +346,7 @@ bool DataSet::locate(const QString& fieldName, const QVariant& value)
         post();
     const int col = fieldByName(fieldName).index();
     const QVariant want = m_fields[col]->convert(value);
+    fetchAll();
     for (int r = 0; r < recordCount(); ++r) {
         if (storedValue(r, col) == want) {
             moveTo(r);
@@ -273,118 +411,6 @@ void DataSet::setCurrentValue(int column, const QVariant& value)
     emit rowChanged(m_current);
 }
 
-std::vector<int> DataSet::sortedOrder(int column, Qt::SortOrder order) const
-{
-    const int n = recordCount();
-    std::vector<int> rows(n);
-    std::iota(rows.begin(), rows.end(), 0);
-    if (column < 0 || column >= fieldCount())
-        return rows;
-    const bool descending = order == Qt::DescendingOrder;
-    const ColumnKind kind = m_layout.kinds[column];
-    const bool textual = kind == ColumnKind::Text || kind == ColumnKind::Bytes || kind == ColumnKind::BlobRef;
-
-    // nulls first, then by key; a descending order reverses both
-    auto finish = [&](auto less) {
-        std::stable_sort(rows.begin(), rows.end(),
-                         [&](int a, int b) { return descending ? less(b, a) : less(a, b); });
-        return rows;
-    };
-    if (!textual) {
-        // The record being edited or inserted sorts by the value in its edit buffer.
-        PackedRow edited;
-        if (editing() && m_current >= 0) {
-            RowBuilder one(1);
-            try {
-                one.addValue(kind, m_layout.scales[column], bufferValue(column));
-                edited = one.finish();
-            } catch (const std::exception&) {
-                // a value the column cannot hold, which posting refuses: the row sorts as stored
-            }
-        }
-        std::vector<std::pair<bool, double>> keys(n);
-        std::vector<int64_t> whole(n);
-        const bool isDouble = kind == ColumnKind::Double;
-        for (int r = 0; r < n; ++r) {
-            const bool buffered = r == m_current && !edited.empty();
-            const PackedRow& row = buffered ? edited : m_rows[r];
-            const int c = buffered ? 0 : column;
-            if (row.isNull(c)) {
-                keys[r] = {false, 0};
-                continue;
-            }
-            keys[r].first = true;
-            int64_t v = 0;
-            switch (kind) {
-            case ColumnKind::Date: {
-                int32_t d;
-                std::memcpy(&d, row.data(c), sizeof d);
-                v = d;
-                break;
-            }
-            case ColumnKind::Time: {
-                uint32_t t;
-                std::memcpy(&t, row.data(c), sizeof t);
-                v = t;
-                break;
-            }
-            case ColumnKind::Timestamp: {
-                int32_t d;
-                uint32_t t;
-                std::memcpy(&d, row.data(c), sizeof d);
-                std::memcpy(&t, row.data(c) + 4, sizeof t);
-                v = static_cast<int64_t>(d) * 1000000000LL + t;
-                break;
-            }
-            case ColumnKind::Double:
-                keys[r].second = row.dbl(c);
-                break;
-            default:
-                v = row.int64(c);
-            }
-            whole[r] = v;
-        }
-        return finish([&](int a, int b) {
-            if (keys[a].first != keys[b].first)
-                return !keys[a].first;
-            return isDouble ? keys[a].second < keys[b].second : whole[a] < whole[b];
-        });
-    }
-    // Texts in the program's alphabetical order, by a sort key made once per row: the sort then
-    // compares bytes. Null rows come first (last when descending), in the dataset's order.
-    const QCollator& collator = textCollator();
-    std::vector<int> nulls;
-    std::vector<int> present;
-    std::vector<QCollatorSortKey> keys;
-    present.reserve(n);
-    keys.reserve(n);
-    for (int r = 0; r < n; ++r) {
-        const QVariant v = valueAt(r, column);
-        if (v.isNull()) {
-            nulls.push_back(r);
-            continue;
-        }
-        present.push_back(r);
-        keys.push_back(collator.sortKey(v.toString()));
-    }
-    std::vector<int> byKey(present.size());
-    std::iota(byKey.begin(), byKey.end(), 0);
-    if (descending)
-        std::stable_sort(byKey.begin(), byKey.end(),
-                         [&](int a, int b) { return keys[b].compare(keys[a]) < 0; });
-    else
-        std::stable_sort(byKey.begin(), byKey.end(),
-                         [&](int a, int b) { return keys[a].compare(keys[b]) < 0; });
-    auto out = rows.begin();
-    if (!descending)
-        out = std::copy(nulls.begin(), nulls.end(), out);
-    for (int k : byKey)
-        *out++ = present[k];
-    if (descending)
-        std::copy(nulls.begin(), nulls.end(), out);
-    return rows;
-}
-
 // --- editing ---------------------------------------------------------------------------------
 
 void DataSet::append()
@@ -402,6 +428,7 @@ void DataSet::beginInsert(int row)
     checkActive();
     if (editing())
         post();
+    announceRows(); // the new row comes after the rows read
     std::vector<QVariant> buffer(fieldCount());
     doInitRecord(buffer);
     if (row < 0)
@@ -517,20 +544,44 @@ void DataSet::refresh()
     if (key >= 0 && m_current >= 0)
         keyValue = m_rows[m_current].value(m_layout, key);
     const int oldRow = m_current;
+    stopReading();
     doRefresh();
     int row = -1;
     if (!keyValue.isNull()) {
-        for (int r = 0; r < recordCount(); ++r)
-            if (m_rows[r].value(m_layout, key) == keyValue) {
-                row = r;
-                break;
+        // the row may be among those not read yet: read on until it comes
+        std::optional<Waiting> waiting;
+        try {
+            int r = 0;
+            while (row < 0) {
+                for (; r < recordCount() && row < 0; ++r)
+                    if (m_rows[r].value(m_layout, key) == keyValue)
+                        row = r;
+                if (row >= 0 || !m_reading)
+                    break;
+                if (!waiting)
+                    waiting.emplace();
+                fetchSome(sliceNs);
             }
+        } catch (...) {
+            // what was read stands; the error is the caller's
+            m_current = recordCount() ? 0 : -1;
+            m_bof = true;
+            m_eof = recordCount() == 0;
+            m_unannounced = 0;
+            emit dataReset();
+            emit currentChanged(m_current);
+            throw;
+        }
     }
     if (row < 0)
         row = std::min(std::max(oldRow, 0), recordCount() - 1);
     m_current = row;
     m_bof = row <= 0;
     m_eof = recordCount() == 0;
+    m_unannounced = 0;
+    m_sinceAnnounced.start();
+    if (m_reading)
+        scheduleSlice();
     emit dataReset();
     emit currentChanged(m_current);
 }

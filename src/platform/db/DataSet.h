@@ -3,10 +3,14 @@
 #include "Field.h"
 #include "RowStore.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <vector>
+
+class QTimer;
 
 namespace db {
 
@@ -25,6 +29,13 @@ struct FieldDef
 //
 // Rows are kept packed (see RowStore); the current record's values live in an edit buffer while it
 // is being edited or inserted. Grids read any row with valueAt() without moving the cursor.
+//
+// A dataset that reads in slices (setReadInSlices) has a first batch of rows when open() returns
+// and reads the rest while the program waits for input, a slice of a few milliseconds at a time,
+// announcing the rows read with rowsFetched() a few times a second (and before any other change of
+// the rows or the cursor, so that users always see the rows in the order they are added). Rows read so far
+// work as usual; what needs every row (locate, last, refresh finding its row again, fetchAll) reads the rest
+// first.
 class DataSet : public QObject
 {
     Q_OBJECT
@@ -63,6 +74,21 @@ public:
     bool bof() const { return m_bof; }
     bool locate(const QString& fieldName, const QVariant& value);
 
+    // Reading the rows in slices after a first batch; set before opening.
+    void setReadInSlices(bool on) { m_readInSlices = on; }
+    bool readInSlices() const { return m_readInSlices; }
+    bool reading() const { return m_reading; } // rows remain to be read
+    // At most so many rows in a slice (0: as many as a few milliseconds allow).
+    void setSliceRows(int rows) { m_sliceRows = rows; }
+    // Reads every row that remains, now; the wait indicator shows meanwhile.
+    void fetchAll();
+    // Called with true before a wait for rows and with false after it (the user interface shows a
+    // busy cursor); none by default.
+    static void setWaitIndicator(std::function<void(bool)> indicator);
+    // Whether the rows from first to last already stand in the order of the column (as
+    // sortedOrder() would keep them).
+    bool inOrder(int column, Qt::SortOrder order, int first, int last) const;
+
     // Fields: defined when the dataset opens (a MemTable keeps its definitions while closed).
     int fieldCount() const { return static_cast<int>(m_fields.size()); }
     Field& field(int index) { return *m_fields.at(index); }
@@ -95,11 +121,12 @@ public:
 
 signals:
     void stateChanged(db::DataSet::State state);
-    void currentChanged(int row); // the cursor moved
-    void rowChanged(int row);     // a row's values changed (an edit, a post, a refresh of one row)
-    void rowInserted(int row);    // a row was added at this index
-    void rowRemoved(int row);     // the row at this index is gone
-    void dataReset();             // opened, closed or refreshed: every row may be different
+    void currentChanged(int row);          // the cursor moved
+    void rowChanged(int row);              // a row's values changed (an edit, a post, a refresh of one row)
+    void rowInserted(int row);             // a row was added at this index
+    void rowRemoved(int row);              // the row at this index is gone
+    void dataReset();                      // opened, closed or refreshed: every row may be different
+    void rowsFetched(int first, int last); // rows read later were added at the end
     void fieldChanged(db::Field* field);
 
 protected:
@@ -132,6 +159,19 @@ protected:
         (void)column;
         return {};
     }
+    // Reads more rows of a dataset that reads in slices, with addRow(): for about budgetNs
+    // nanoseconds or maxRows rows (< 0: no limit); returns whether rows remain.
+    virtual bool doFetch(qint64 budgetNs, int maxRows)
+    {
+        (void)budgetNs;
+        (void)maxRows;
+        return false;
+    }
+    // Ends reading before every row was read (close, refresh).
+    virtual void doStopReading() {}
+    // doOpen() of a dataset that reads in slices: says whether rows remain after the first batch.
+    void setReading(bool more) { m_reading = more; }
+    static constexpr int firstBatchRows = 1000;
     // The value used to find the current row again after a refresh.
     virtual int keyColumn() const { return -1; }
     // A value of the new record's buffer that the source gives later: when it is first read, or
@@ -162,6 +202,20 @@ private:
     void beginInsert(int row); // at the given index, or after the last row when -1
     void removeCurrentRow();
     void packBuffer(PackedRow readBack);
+    int fetchSome(qint64 budgetNs); // rows added, without signals
+    void readSlice();
+    void scheduleSlice();
+    void announceRows(); // rowsFetched() for the rows read since the last one
+    void stopReading();
+    void fetchUntil(int rows); // until so many rows are read, or every row
+    struct SortKey
+    {
+        bool present = false;
+        int64_t whole = 0;
+        double real = 0;
+    };
+    SortKey numericKey(int row, int column, const PackedRow* edited) const;
+    PackedRow editedKeyRow(int column) const; // the edited record's value packed alone, or empty
 
     State m_state = State::Inactive;
     std::vector<std::unique_ptr<Field>> m_fields;
@@ -174,6 +228,12 @@ private:
     bool m_eof = true;
     bool m_bof = true;
     bool m_keepFields = false;
+    bool m_readInSlices = false;
+    bool m_reading = false;
+    int m_sliceRows = 0;
+    int m_unannounced = 0; // the last rows, read but not yet announced by rowsFetched()
+    QElapsedTimer m_sinceAnnounced;
+    QTimer* m_readTimer = nullptr;
     friend class MemTable;
 };
 

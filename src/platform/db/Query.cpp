@@ -5,6 +5,7 @@
 #include "Engine.h"
 #include "Statement.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 using namespace Firebird;
@@ -93,6 +94,20 @@ void Query::setTableName(const QString& table)
     m_updatingTable = table.toUpper();
 }
 
+void Query::setReadOrder(const QString& orderBy)
+{
+    if (orderBy == m_readOrder)
+        return;
+    close();
+    m_readOrder = orderBy;
+    m_select.reset();
+}
+
+QString Query::selectSql() const
+{
+    return m_readOrder.isEmpty() ? m_sql : m_sql + QStringLiteral("\nORDER BY ") + m_readOrder;
+}
+
 void Query::setKeyFields(const QString& field)
 {
     m_keyField = field;
@@ -161,7 +176,7 @@ void Query::bindParams(Statement& statement)
 
 void Query::doOpen()
 {
-    Statement& select = cached(m_select, m_sql);
+    Statement& select = cached(m_select, selectSql());
     bindParams(select);
     select.open();
 
@@ -180,20 +195,47 @@ void Query::doOpen()
     m_columnNames = std::move(names);
     defineFields(defs, kinds);
 
-    RowBuilder builder(static_cast<int>(cols.size()));
+    m_fetchRow = std::make_unique<RowBuilder>(static_cast<int>(cols.size()));
+    if (!readInSlices()) {
+        doFetch(-1, -1);
+        return;
+    }
+    setReading(doFetch(-1, firstBatchRows));
+}
+
+bool Query::doFetch(qint64 budgetNs, int maxRows)
+{
+    Statement& select = *m_select;
+    const std::vector<ColumnKind>& kinds = layout().kinds;
+    QElapsedTimer time;
+    time.start();
     try {
-        while (select.fetch())
-            addRow(select.packRow(builder, kinds));
+        for (int n = 1;; ++n) {
+            if (!select.fetch()) {
+                doStopReading();
+                return false;
+            }
+            addRow(select.packRow(*m_fetchRow, kinds));
+            if (n == maxRows || (budgetNs >= 0 && n % 16 == 0 && time.nsecsElapsed() > budgetNs))
+                return true;
+        }
     } catch (...) {
-        select.close();
+        doStopReading();
         throw;
     }
-    select.close();
+}
+
+void Query::doStopReading()
+{
+    m_fetchRow.reset();
+    if (m_select)
+        m_select->close();
 }
 
 void Query::execute()
 {
-    Statement& statement = cached(m_select, m_sql);
+    fetchAll(); // the statement is the one that reads the rows
+    Statement& statement = cached(m_select, selectSql());
     bindParams(statement);
     statement.execute();
     m_rowsAffected = static_cast<int>(statement.affected());

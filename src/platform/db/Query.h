@@ -11,8 +11,9 @@ class Connection;
 class Statement;
 
 // A dataset on a database connection: an SQL statement with named parameters (or a table name,
-// read as "SELECT * FROM" the table). Opening reads every row; blob columns are read from the
-// database each time their value is asked for, not kept with the rows.
+// read as "SELECT * FROM" the table). Opening reads every row, or a first batch when the dataset
+// reads in slices (the rest follow while the program is idle; see DataSet); blob columns are read
+// from the database each time their value is asked for, not kept with the rows.
 //
 // With a key field and a generator it is a table dataset: append and insert take the key from
 // the generator at once, and post, delete and refreshRecord run statements built from the table
@@ -32,6 +33,11 @@ public:
     QString sql() const { return m_sql; }
     void setTableName(const QString& table); // the dataset reads "SELECT * FROM" table
     QString tableName() const { return m_tableName; }
+
+    // The order the database gives the rows in ("DATE_CREATE DESC"): added to the statement as its
+    // ORDER BY when the dataset opens; empty for the statement's own order.
+    void setReadOrder(const QString& orderBy);
+    QString readOrder() const { return m_readOrder; }
 
     Params& params() { return m_params; }
     Param& paramByName(const QString& name) { return m_params.byName(name); }
@@ -70,6 +76,8 @@ protected:
     void doUpdateRecord(const PackedRow& old, std::vector<QVariant>& buffer) override;
     void doDeleteRecord(const PackedRow& row) override;
     PackedRow doReadBack(const std::vector<QVariant>& buffer) override;
+    bool doFetch(qint64 budgetNs, int maxRows) override;
+    void doStopReading() override;
     QVariant fetchBlob(const PackedRow& row, int column) const override;
     int keyColumn() const override;
     QVariant doResolvePending(int column) override;
@@ -88,6 +96,7 @@ private:
     Statement& prepared(std::unique_ptr<Statement>& slot, MakeSql makeSql);
     Write& preparedWrite(Write& write, QString (Query::*makeSql)() const);
     void resetStatements();
+    QString selectSql() const;
     void resetWrites();
     void bindParams(Statement& statement);
     void requireTable() const;
@@ -101,12 +110,14 @@ private:
     QString m_tableName;
     QString m_keyField;
     QString m_generator;
+    QString m_readOrder;
     Params m_params;
     int m_rowsAffected = 0;
     QStringList m_columnNames; // as the database names them, in order
     QString m_updatingTable;   // updatingTable(), found once per statement text
     std::unique_ptr<Statement> m_select, m_refresh, m_lock, m_generatorStmt;
     Write m_insert, m_update, m_delete;
+    std::unique_ptr<RowBuilder> m_fetchRow; // packs the rows of m_select while it reads
 };
 
 } // namespace db

@@ -381,6 +381,8 @@ void Statement::open()
 
 bool Statement::fetch()
 {
+    if (!m_cursor)
+        return false; // closed, or gone with the connection
     return engine::guarded([&] {
         engine::Status status;
         return m_cursor->fetchNext(&status, m_out.data()) == IStatus::RESULT_OK;

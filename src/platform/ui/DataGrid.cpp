@@ -281,6 +281,25 @@ QVariantList DataGrid::selectedValues(const QString& fieldName) const
     return values;
 }
 
+void DataGrid::waitForRows()
+{
+    if (db::DataSet* ds = dataSet(); ds && ds->active() && ds->reading())
+        ds->fetchAll();
+}
+
+void DataGrid::selectAll()
+{
+    waitForRows();
+    QTableView::selectAll();
+}
+
+QModelIndex DataGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    if (action == MoveEnd)
+        waitForRows(); // the last row is the last of them all
+    return QTableView::moveCursor(action, modifiers);
+}
+
 // --- the focused row and the dataset's cursor ------------------------------------------------------
 
 void DataGrid::followDataSet()

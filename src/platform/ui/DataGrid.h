@@ -44,6 +44,9 @@ public:
 
     QString searchText() const { return m_search; }
 
+    // Every row: rows the dataset has not read yet are waited for first.
+    void selectAll() override;
+
     // The height of the preview under a row (0 without a preview): one line, or in a multi-line
     // preview the lines its text wraps to at the width of the visible columns.
     int previewHeight(int viewRow) const;
@@ -59,6 +62,7 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void focusInEvent(QFocusEvent* event) override;
     void keyboardSearch(const QString& search) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
     void followDataSet();
@@ -66,7 +70,8 @@ private:
     int minimumColumnWidth(int column) const; // the width the column's texts need whole; 0: any
     int previewTextWidth() const;
     void updateRowHeights();
-    void refitRows(); // rows of wrapped texts measure their heights again
+    void refitRows();   // rows of wrapped texts measure their heights again
+    void waitForRows(); // the rows the dataset has not read yet
     bool search(const QString& text);
 
     DataSetModel* m_model;

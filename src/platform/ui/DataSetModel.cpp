@@ -4,6 +4,7 @@
 #include "platform/db/Collation.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -40,6 +41,19 @@ QString compactDateTimeFormat(const QLocale& locale)
 
 DataSetModel::DataSetModel(QObject* parent) : QAbstractTableModel(parent), m_searchTimer(new QTimer(this))
 {
+    // a command that waits for a dataset's rows shows the busy cursor meanwhile
+    static const bool busyCursor = [] {
+        db::DataSet::setWaitIndicator([](bool waiting) {
+            if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+                return;
+            if (waiting)
+                QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            else
+                QGuiApplication::restoreOverrideCursor();
+        });
+        return true;
+    }();
+    (void)busyCursor;
     m_searchTimer->setSingleShot(true);
     connect(m_searchTimer, &QTimer::timeout, this, &DataSetModel::indexWhileIdle);
     // rows that arrive later join the search index too
@@ -75,6 +89,7 @@ void DataSetModel::connectDataSet()
         connect(ds, &db::DataSet::rowInserted, this, &DataSetModel::onInserted),
         connect(ds, &db::DataSet::rowRemoved, this, &DataSetModel::onRemoved),
         connect(ds, &db::DataSet::rowChanged, this, &DataSetModel::onChanged),
+        connect(ds, &db::DataSet::rowsFetched, this, &DataSetModel::onFetched),
     };
 }
 
@@ -135,6 +150,13 @@ void DataSetModel::buildOrder()
     if (field < 0 || !m_dataSet || m_rows == 0)
         return;
     m_order = m_dataSet->sortedOrder(field, m_sortOrder);
+    bool same = true;
+    for (size_t v = 0; v < m_order.size() && same; ++v)
+        same = m_order[v] == static_cast<int>(v);
+    if (same) {
+        m_order.clear(); // the dataset's order is the sorted one: rows read later may simply follow
+        return;
+    }
     m_position.assign(m_order.size(), 0);
     for (size_t v = 0; v < m_order.size(); ++v)
         m_position[m_order[v]] = static_cast<int>(v);
@@ -158,6 +180,9 @@ void DataSetModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= columnCount())
         column = -1;
+    const int field = fieldIndex(column);
+    if (field >= 0 && m_dataSet && m_dataSet->reading() && !readOrderFits(field, order))
+        waitForRows(); // the rows not read yet could come anywhere in this order
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     std::vector<int> rowsBefore;
@@ -177,8 +202,42 @@ void DataSetModel::sort(int column, Qt::SortOrder order)
 
 // --- following the dataset ------------------------------------------------------------------------
 
+bool DataSetModel::readOrderFits(int field, Qt::SortOrder order) const
+{
+    return m_dataSet->inOrder(field, order, 0, m_dataSet->recordCount() - 1);
+}
+
+void DataSetModel::waitForRows()
+{
+    if (!m_dataSet || !m_dataSet->reading() || m_waiting)
+        return;
+    m_waiting = true;
+    try {
+        m_dataSet->fetchAll();
+    } catch (...) {
+        m_waiting = false;
+        throw;
+    }
+    m_waiting = false;
+}
+
 void DataSetModel::onReset()
 {
+    const db::Field* sortField = m_dataSet && m_dataSet->active() && m_sortColumn >= 0 &&
+                                         m_sortColumn < static_cast<int>(m_columns.size())
+                                     ? m_dataSet->findField(m_columns[m_sortColumn].fieldName)
+                                     : nullptr;
+    if (sortField && m_dataSet->reading() && !readOrderFits(sortField->index(), m_sortOrder)) {
+        // the first rows do not come in the grid's order: sorting them needs them all
+        m_resetting = true;
+        try {
+            waitForRows();
+        } catch (...) {
+            m_resetting = false;
+            throw;
+        }
+        m_resetting = false;
+    }
     Changing changing(m_changing);
     beginResetModel();
     m_rows = m_dataSet && m_dataSet->active() ? m_dataSet->recordCount() : 0;
@@ -208,6 +267,39 @@ void DataSetModel::onInserted(int row)
             m_position[m_order[v]] = static_cast<int>(v);
     }
     endInsertRows();
+}
+
+// Rows read later, at the end of the dataset: at the end of the view while the sort holds. Rows out
+// of the sorted order (a dataset read in another order) wait for the rest, which are then sorted once.
+void DataSetModel::onFetched(int first, int last)
+{
+    if (!m_dataSet || last < first || m_resetting)
+        return; // a reset follows and counts them
+    if (first != m_rows && !m_waiting) {
+        onReset(); // out of step with the dataset: start again from its rows
+        return;
+    }
+    if (first != m_rows)
+        return;
+    const int field = fieldIndex(m_sortColumn);
+    const bool keepsOrder =
+        field < 0 || (m_order.empty() && m_dataSet->inOrder(field, m_sortOrder, first - 1, last));
+    {
+        Changing changing(m_changing);
+        beginInsertRows({}, first, last);
+        m_rows = last + 1;
+        if (!m_order.empty()) {
+            for (int r = first; r <= last; ++r) {
+                m_position.push_back(static_cast<int>(m_order.size()));
+                m_order.push_back(r);
+            }
+        }
+        endInsertRows();
+    }
+    if (keepsOrder || m_waiting)
+        return;
+    waitForRows();
+    sort(m_sortColumn, m_sortOrder);
 }
 
 void DataSetModel::onRemoved(int row)

@@ -46,7 +46,9 @@ QString compactDateTimeFormat(const QLocale& locale = QLocale());
 // A table model over the rows of a data source's dataset. Rows are decoded when the view asks for
 // them, never all up front. The model keeps a view order (the dataset's order, or the order of one
 // column) and maps view rows to dataset rows and back; it follows the dataset's inserts, deletes,
-// changes and resets, and a row inserted into the dataset shows at once.
+// changes and resets, and a row inserted into the dataset shows at once. Rows that a dataset reads
+// later arrive at the end of the view while they keep its order; a sort they would break, or a sort
+// by another column, waits for every row first.
 class DataSetModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -116,6 +118,9 @@ private:
     void onInserted(int row);
     void onRemoved(int row);
     void onChanged(int row);
+    void onFetched(int first, int last);
+    bool readOrderFits(int field, Qt::SortOrder order) const; // the rows read stand in this order
+    void waitForRows();                                       // reads every row of the dataset
     QString textAt(int dataSetRow, int fieldIndex, GridColumn::Format format = GridColumn::Usual) const;
 
     // incremental search
@@ -139,6 +144,8 @@ private:
     std::vector<int> m_order;    // view row -> dataset row; empty while the order is the dataset's
     std::vector<int> m_position; // dataset row -> view row, with m_order
     int m_changing = 0;
+    bool m_waiting = false;   // rows arriving while waitForRows() reads them are only appended
+    bool m_resetting = false; // rows arriving before a reset are counted by it
 
     mutable PrefixIndex m_search; // the texts of m_searchColumn by dataset row
     mutable int m_searchColumn = -1;
