@@ -1,7 +1,7 @@
 #include "platform/richedit/PictureEdit.h"
+#include "platform/richedit/DialogButtons.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QPushButton>
@@ -100,14 +100,7 @@ bool askPictureSize(QWidget* parent, QSizeF* pixels)
         const QSignalBlocker block(widthBox);
         widthBox->setValue(height / ratio);
     });
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("V redu"));
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOk"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Prekliči"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
-    form->addRow(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    addConfirmButtons(dialog, *form);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     // the width decides; the height follows the ratio exactly, not its rounded millimetres

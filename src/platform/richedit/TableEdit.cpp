@@ -1,7 +1,7 @@
 #include "platform/richedit/TableEdit.h"
+#include "platform/richedit/DialogButtons.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QPushButton>
 #include <QSpinBox>
@@ -366,14 +366,7 @@ bool askTableSize(QWidget* parent, int* rows, int* columns)
     columnBox->setValue(2);
     form->addRow(QStringLiteral("Število vrstic:"), rowBox);
     form->addRow(QStringLiteral("Število stolpcev:"), columnBox);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("V redu"));
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOk"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Prekliči"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
-    form->addRow(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    addConfirmButtons(dialog, *form);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     *rows = rowBox->value();
