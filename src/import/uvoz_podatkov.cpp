@@ -7,6 +7,7 @@
 #include "platform/ui/DBDateEdit.h"
 #include "platform/ui/DataSetModel.h"
 #include "platform/ui/Editors.h"
+#include "platform/ui/VerticalLabel.h"
 #include "registers/drzave.h"
 #include "registers/kode_namena.h"
 #include "registers/nameni.h"
@@ -79,24 +80,6 @@ QFont boldFont(QFont font)
     return font;
 }
 
-// A caption written upwards along the left edge of a panel.
-class VerticalLabel : public QLabel
-{
-public:
-    using QLabel::QLabel;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setFont(font());
-        painter.setPen(palette().color(foregroundRole()));
-        painter.translate(0, height());
-        painter.rotate(-90);
-        painter.drawText(QRect(0, 0, height(), width()), Qt::AlignCenter, text());
-    }
-};
-
 QLabel* label(QWidget* parent, const QString& text, int x, int y, int width, bool bold = true,
               Qt::Alignment align = Qt::AlignRight | Qt::AlignVCenter)
 {
@@ -137,7 +120,7 @@ QFrame* panel(QWidget* form, const char* name, const QString& title, const QColo
     pal.setColor(QPalette::Window, colour);
     p->setPalette(pal);
     p->setAutoFillBackground(true);
-    auto* c = new VerticalLabel(title, p);
+    auto* c = new ui::VerticalLabel(title, p);
     c->setFont(boldFont(c->font()));
     QPalette cpal = c->palette();
     cpal.setColor(QPalette::WindowText, captionColour);

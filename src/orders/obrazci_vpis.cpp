@@ -6,6 +6,7 @@
 #include "platform/ui/DBCurrencyEdit.h"
 #include "platform/ui/DBDateEdit.h"
 #include "platform/ui/Editors.h"
+#include "platform/ui/VerticalLabel.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -23,26 +24,6 @@ const QColor TDObrazci_vpis::qrColour(255, 255, 0);
 const QColor TDObrazci_vpis::invalidColour(255, 0, 0);
 
 namespace {
-
-// A caption written upwards along the left edge of a panel.
-class VerticalLabel : public QLabel
-{
-public:
-    using QLabel::QLabel;
-    QSize sizeHint() const override { return QLabel::sizeHint().transposed(); }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setFont(font());
-        painter.setPen(palette().color(foregroundRole()));
-        painter.translate(0, height());
-        painter.rotate(-90);
-        painter.drawText(QRect(0, 0, height(), width()), Qt::AlignCenter, text());
-    }
-};
 
 // Places of the editors: rows of a panel, the label column and the editor column.
 constexpr int formWidth = 456;
@@ -120,7 +101,7 @@ QFrame* panel(QWidget* form, const char* name, const QColor& colour, int top)
 
 QLabel* caption(QWidget* panel, const char* name, const QString& text)
 {
-    auto* c = new VerticalLabel(text, panel);
+    auto* c = new ui::VerticalLabel(text, panel);
     c->setObjectName(QLatin1String(name));
     c->setFont(boldFont(c->font()));
     QPalette pal = c->palette();

@@ -123,35 +123,12 @@ QString OldTable::asString(qint64 row, int column) const
 
 double OldTable::asFloat(qint64 row, int column) const
 {
-    const QVariant& v = value(row, column);
-    if (v.isNull())
-        return 0;
-    bool ok = true;
-    double d = 0;
-    if (v.typeId() == QMetaType::QString) {
-        const QString s = v.toString().trimmed();
-        d = QLocale().toDouble(s, &ok);
-        if (!ok)
-            d = s.toDouble(&ok);
-    } else {
-        d = v.toDouble(&ok);
-    }
-    if (!ok)
-        throw db::DatabaseError(
-            QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()).toStdString());
-    return d;
+    return db::Field::toFloat(value(row, column));
 }
 
 QDateTime OldTable::asDateTime(qint64 row, int column) const
 {
-    const QVariant& v = value(row, column);
-    if (v.isNull())
-        return QDateTime();
-    if (v.typeId() == QMetaType::QDate)
-        return QDateTime(v.toDate(), QTime(0, 0));
-    if (v.typeId() == QMetaType::QTime)
-        return QDateTime(QDate(1899, 12, 30), v.toTime());
-    return v.toDateTime();
+    return db::Field::toDateTime(value(row, column));
 }
 
 } // namespace previous

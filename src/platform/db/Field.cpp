@@ -141,7 +141,16 @@ QDate Field::asDate() const
 
 QDateTime Field::asDateTime() const
 {
-    const QVariant v = value();
+    return toDateTime(value());
+}
+
+double Field::toFloat(const QVariant& v)
+{
+    return realNumber(v);
+}
+
+QDateTime Field::toDateTime(const QVariant& v)
+{
     if (v.isNull())
         return QDateTime();
     if (v.typeId() == QMetaType::QDate)

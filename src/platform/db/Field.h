@@ -69,7 +69,10 @@ public:
 
     // Converts a value to this field's kind; throws DatabaseError when it cannot.
     QVariant convert(const QVariant& value) const;
+    // What asString, asFloat and asDateTime give for a value, without a field.
     static QString toText(const QVariant& value, FieldType type);
+    static double toFloat(const QVariant& value);
+    static QDateTime toDateTime(const QVariant& value);
 
 private:
     DataSet* m_dataSet;
