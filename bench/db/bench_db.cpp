@@ -2,12 +2,18 @@
 // kind of process, with isql-fb as a second, printed peer:
 //   append: appending and posting n orders through the orders dataset in one transaction and
 //           committing, against a prepared INSERT (the key by NEXT VALUE FOR) executed per row
-//           in one transaction; both take their values from the same prepared QVariants;
+//           in one transaction; both take their values from the same prepared QVariants. The
+//           database lies in the temporary folder (on disk unless TMPDIR says otherwise), and once
+//           more on a RAM disk when there is one, which shows the work without the disk's waits;
 //   open:   opening the orders dataset on n orders, against a prepared SELECT of the same text
 //           fetched row by row into nothing; and the memory the open grows, each in a fresh
 //           process, against the size of the same rows written as CSV.
-// Every figure is the median of the rounds, with the lowest and highest in brackets.
-// Usage: bench_db [open sizes, comma separated] [append sizes] [rounds]
+// Each round times both sides, each from the same state (a fresh copy of the empty database
+// written through to its disk, or the filled database in the system's cache), the one that goes
+// first alternating from round to round. Every figure is the median of the rounds, with the lowest
+// and highest in brackets; a ratio is that of the medians, with the lowest and highest of the
+// rounds' own ratios.
+// Usage: bench_db [open sizes, comma separated] [append sizes] [rounds]   (0: none of the kind)
 //        bench_db --child-open <database> dataset|engine   (one open in this process)
 
 #include "app/dbfrm.h"
@@ -27,6 +33,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 using namespace Firebird;
 
@@ -50,11 +60,30 @@ void resetPeak()
         f.write("5");
 }
 
+// Writes a file and its folder through to the disk, and whatever else waits to be written there,
+// so that a timed part does not pay for writes that came before it.
+void writeThrough(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::syncfs(fd);
+    ::close(fd);
+}
+
 void copyTemplate(const QString& path)
 {
     QFile::remove(path);
     QFile::copy(TRIVELNIK_TEMPLATE_DB, path);
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    writeThrough(path);
+}
+
+bool onRamDisk(const QString& folder)
+{
+    struct statfs fs;
+    return ::statfs(QFile::encodeName(folder).constData(), &fs) == 0 && fs.f_type == TMPFS_MAGIC;
 }
 
 struct Figures
@@ -64,7 +93,8 @@ struct Figures
     {
         std::vector<double> s = v;
         std::sort(s.begin(), s.end());
-        return s[s.size() / 2];
+        const size_t m = s.size() / 2;
+        return s.size() % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
     }
     double low() const { return *std::min_element(v.begin(), v.end()); }
     double high() const { return *std::max_element(v.begin(), v.end()); }
@@ -398,14 +428,44 @@ int main(int argc, char** argv)
     const QString database = folder + "Database.GDB";
 
     // --- append ------------------------------------------------------------------------------
+    // The target's figures where the database lies; then, as a second look, on a RAM disk.
+    struct Place
+    {
+        QString folder;
+        bool ramDisk;
+    };
+    std::vector<Place> places{{folder, onRamDisk(folder)}};
+    QTemporaryDir ramDir(QStringLiteral("/dev/shm/bench_db-XXXXXX"));
+    if (!places[0].ramDisk && ramDir.isValid() && onRamDisk(ramDir.path()))
+        places.push_back({ramDir.path() + '/', true});
     for (int n : appends) {
         const std::vector<std::vector<QVariant>> values = orderValues(n);
-        Figures ours, engine;
-        for (int round = 0; round < rounds; ++round) {
-            copyTemplate(database);
-            engine.v.push_back(engineAppend(database, values, n));
-            copyTemplate(database);
-            ours.v.push_back(appendOrders(folder, values, n));
+        for (const Place& place : places) {
+            const QString file = place.folder + "Database.GDB";
+            Figures ours, engine;
+            for (int round = 0; round < rounds; ++round) {
+                for (int turn = 0; turn < 2; ++turn) {
+                    copyTemplate(file);
+                    if ((turn == 0) == (round % 2 == 0))
+                        engine.v.push_back(engineAppend(file, values, n));
+                    else
+                        ours.v.push_back(appendOrders(place.folder, values, n));
+                }
+            }
+            QFile::remove(file);
+            if (&place == &places.front()) {
+                std::printf("append and post %d orders, one commit, the database %s: dataset %s, engine's "
+                            "prepared insert %s, ratio %s (target <= 1.15)\n",
+                            n, place.ramDisk ? "on a RAM disk" : "on disk", qPrintable(ours.text("ms")),
+                            qPrintable(engine.text("ms")), qPrintable(ratioText(ours, engine)));
+            } else {
+                std::printf(
+                    "  the same on a RAM disk, the work without the disk's waits: dataset %s, engine's "
+                    "prepared insert %s, ratio %s\n",
+                    qPrintable(ours.text("ms")), qPrintable(engine.text("ms")),
+                    qPrintable(ratioText(ours, engine)));
+            }
+            std::fflush(stdout);
         }
         QFile inserts(folder + "inserts.sql");
         inserts.open(QIODevice::WriteOnly);
@@ -423,11 +483,9 @@ int main(int argc, char** argv)
         inserts.close();
         copyTemplate(database);
         const double isql = runIsql(database, inserts.fileName());
-        std::printf(
-            "append and post %d orders, one commit: dataset %s, engine's prepared insert %s, ratio %s "
-            "(target <= 1.15); isql-fb %.1f ms (a process, parsing every statement)\n",
-            n, qPrintable(ours.text("ms")), qPrintable(engine.text("ms")),
-            qPrintable(ratioText(ours, engine)), isql);
+        std::printf("  isql-fb, the same orders in one commit, the database %s: %.1f ms (a process, parsing "
+                    "every statement)\n",
+                    places[0].ramDisk ? "on a RAM disk" : "on disk", isql);
         std::fflush(stdout);
     }
 
@@ -443,8 +501,14 @@ int main(int argc, char** argv)
         Figures ours, engine, ourMb, engineMb;
         int rows = 0;
         for (int round = 0; round < rounds; ++round) {
-            const ChildOpen e = childOpen(database, "engine");
-            const ChildOpen d = childOpen(database, "dataset");
+            ChildOpen e, d;
+            if (round % 2 == 0) {
+                e = childOpen(database, "engine");
+                d = childOpen(database, "dataset");
+            } else {
+                d = childOpen(database, "dataset");
+                e = childOpen(database, "engine");
+            }
             engine.v.push_back(e.ms);
             engineMb.v.push_back(e.growthMb);
             ours.v.push_back(d.ms);

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -115,6 +116,36 @@ TEST_F(ReadingTest, OpenGivesTheFirstRowsAndTheRestArriveInOrderWhileIdle)
     q->setReadInSlices(false);
     q->open();
     EXPECT_FALSE(q->reading());
+    expectEveryOrder();
+}
+
+// The rows are read while the program is busy with something else: the next turn finds them all.
+TEST_F(ReadingTest, TheRestAreReadWhileTheProgramIsBusy)
+{
+    q->setSliceRows(0);
+    QSignalSpy fetched(q.get(), &db::DataSet::rowsFetched);
+    q->open();
+    ASSERT_EQ(q->recordCount(), 1000);
+    QThread::msleep(1500); // busy, without a turn
+    QElapsedTimer t;
+    t.start();
+    while (fetched.isEmpty() && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    // every row in the first slice after the wait
+    ASSERT_EQ(fetched.count(), 1);
+    EXPECT_EQ(fetched.at(0).at(0).toInt(), 1000);
+    EXPECT_EQ(fetched.at(0).at(1).toInt(), orderCount - 1);
+    EXPECT_FALSE(q->reading());
+    expectEveryOrder();
+
+    // a statement of the program meanwhile runs between two fetches of the reader
+    q->close();
+    q->open();
+    db::Query count(dbform->Server);
+    count.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM DOBRAZCI"));
+    count.open();
+    EXPECT_EQ(count.fieldByName("N").asInteger(), orderCount);
+    readTheRest();
     expectEveryOrder();
 }
 

@@ -132,8 +132,11 @@ void Connection::attach()
         dpb->insertString(&status, isc_dpb_lc_ctype, "UTF8");
         dpb->insertInt(&status, isc_dpb_sql_dialect, 3);
         // A local file is opened by the embedded engine only, never through a server that may run.
+        // Its page cache is kept small: one user works on the file, whose pages the system's own
+        // file cache holds anyway, and the engine's default (16 MB on our 8 KB pages) would cost
+        // more memory than a hundred thousand orders kept in the program.
         if (m_server.isEmpty())
-            dpb->insertString(&status, isc_dpb_config, "Providers=Engine12");
+            dpb->insertString(&status, isc_dpb_config, "Providers=Engine12\nDefaultDbCachePages=512");
         IProvider* provider = master()->getDispatcher();
         struct Release
         {

@@ -48,8 +48,10 @@ struct Waiting
     Waiting& operator=(const Waiting&) = delete;
 };
 
-// A slice short enough for the program to answer input and paint between two of them.
+// The longest wait for rows in one go, while a command waits for them.
 constexpr qint64 sliceNs = 5'000'000;
+// How often the rows read meanwhile are taken over.
+constexpr int takeEveryMs = 10;
 // How often the rows read are announced: each announcement costs the grid a layout and a repaint.
 constexpr qint64 announceMs = 100;
 } // namespace
@@ -237,9 +239,11 @@ void DataSet::scheduleSlice()
     if (!m_readTimer) {
         m_readTimer = new QTimer(this);
         m_readTimer->setSingleShot(true);
-        m_readTimer->setInterval(0);
         connect(m_readTimer, &QTimer::timeout, this, &DataSet::readSlice);
     }
+    // The rows are read elsewhere and taken over a batch at a time; a dataset that takes only a
+    // few rows a slice takes them at every turn.
+    m_readTimer->setInterval(m_sliceRows > 0 ? 0 : takeEveryMs);
     m_readTimer->start();
 }
 
@@ -259,7 +263,7 @@ void DataSet::readSlice()
         return;
     int added = 0;
     try {
-        added = fetchSome(sliceNs);
+        added = fetchSome(0); // what is ready, without waiting
     } catch (...) {
         announceRows();
         throw;
@@ -384,6 +388,15 @@ bool DataSet::isNullAt(int row, int column) const
     return m_rows[row].isNull(column);
 }
 
+bool DataSet::textBytesAt(int row, int column, std::string_view* bytes) const
+{
+    if (row < 0 || row >= recordCount() || column < 0 || column >= fieldCount() ||
+        m_layout.kinds[column] != ColumnKind::Text || (editing() && row == m_current))
+        return false;
+    *bytes = m_rows[row].isNull(column) ? std::string_view() : m_rows[row].bytes(column);
+    return true;
+}
+
 QVariant DataSet::currentValue(int column) const
 {
     checkActive();
@@ -400,13 +413,13 @@ QVariant DataSet::currentValue(int column) const
     return storedValue(m_current, column);
 }
 
-void DataSet::setCurrentValue(int column, const QVariant& value)
+void DataSet::setCurrentValue(int column, QVariant value)
 {
     if (!editing())
         fail(this, "Dataset not in edit or insert mode");
     if (m_fields[column]->readOnly())
         fail(this, "Cannot modify a read-only field");
-    m_buffer[column] = value;
+    m_buffer[column] = std::move(value);
     emit fieldChanged(m_fields[column].get());
     emit rowChanged(m_current);
 }
@@ -428,8 +441,11 @@ void DataSet::beginInsert(int row)
     checkActive();
     if (editing())
         post();
-    announceRows(); // the new row comes after the rows read
-    std::vector<QVariant> buffer(fieldCount());
+    if (m_unannounced > 0) // the new row comes after the rows read
+        announceRows();
+    // the buffer is empty here; its room is kept from row to row
+    std::vector<QVariant> buffer = std::move(m_buffer);
+    buffer.assign(static_cast<size_t>(fieldCount()), QVariant());
     doInitRecord(buffer);
     if (row < 0)
         row = recordCount();

@@ -30,9 +30,9 @@ struct FieldDef
 // Rows are kept packed (see RowStore); the current record's values live in an edit buffer while it
 // is being edited or inserted. Grids read any row with valueAt() without moving the cursor.
 //
-// A dataset that reads in slices (setReadInSlices) has a first batch of rows when open() returns
-// and reads the rest while the program waits for input, a slice of a few milliseconds at a time,
-// announcing the rows read with rowsFetched() a few times a second (and before any other change of
+// A dataset that reads in slices (setReadInSlices) has a first batch of rows when open() returns;
+// the rest are read meanwhile (a Query reads them on a thread of its own) and taken over while the
+// program waits for input, announced with rowsFetched() a few times a second (and before any other change of
 // the rows or the cursor, so that users always see the rows in the order they are added). Rows read so far
 // work as usual; what needs every row (locate, last, refresh finding its row again, fetchAll) reads the rest
 // first.
@@ -78,7 +78,8 @@ public:
     void setReadInSlices(bool on) { m_readInSlices = on; }
     bool readInSlices() const { return m_readInSlices; }
     bool reading() const { return m_reading; } // rows remain to be read
-    // At most so many rows in a slice (0: as many as a few milliseconds allow).
+    // At most so many rows taken over in a slice, one slice a turn (0: every row ready, every few
+    // milliseconds).
     void setSliceRows(int rows) { m_sliceRows = rows; }
     // Reads every row that remains, now; the wait indicator shows meanwhile.
     void fetchAll();
@@ -108,6 +109,9 @@ public:
     // reads from its edit buffer.
     QVariant valueAt(int row, int column) const;
     bool isNullAt(int row, int column) const;
+    // A text column's value of a stored row as its UTF-8 bytes, without decoding it (empty for a
+    // null); false for other columns and for the record being edited, which valueAt() reads.
+    bool textBytesAt(int row, int column, std::string_view* bytes) const;
 
     // The rows in the order of one column (nulls first when ascending), as row indexes; stable,
     // and quick on many rows: numbers, dates and times compare as stored, texts in the program's
@@ -117,7 +121,7 @@ public:
 
     // Used by Field.
     QVariant currentValue(int column) const;
-    void setCurrentValue(int column, const QVariant& value);
+    void setCurrentValue(int column, QVariant value);
 
 signals:
     void stateChanged(db::DataSet::State state);
@@ -159,8 +163,9 @@ protected:
         (void)column;
         return {};
     }
-    // Reads more rows of a dataset that reads in slices, with addRow(): for about budgetNs
-    // nanoseconds or maxRows rows (< 0: no limit); returns whether rows remain.
+    // Adds more rows of a dataset that reads in slices, with addRow(): at most maxRows (< 0: no
+    // limit) of those read meanwhile, waiting up to budgetNs nanoseconds when none are ready yet;
+    // returns whether rows remain.
     virtual bool doFetch(qint64 budgetNs, int maxRows)
     {
         (void)budgetNs;

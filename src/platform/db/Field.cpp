@@ -4,6 +4,7 @@
 #include "DatabaseError.h"
 
 #include <QLocale>
+#include <limits>
 
 namespace db {
 
@@ -171,10 +172,42 @@ void Field::setValue(const QVariant& v)
     m_dataSet->setCurrentValue(m_index, convert(v));
 }
 
+// Whether a value already has the type the field keeps, so that converting it changes nothing.
+static bool keptAsIs(FieldType type, int typeId)
+{
+    switch (type) {
+    case FieldType::String:
+    case FieldType::Memo:
+        return typeId == QMetaType::QString;
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+        return typeId == QMetaType::Int;
+    case FieldType::LargeInt:
+        return typeId == QMetaType::LongLong;
+    case FieldType::Float:
+    case FieldType::Numeric:
+        return typeId == QMetaType::Double;
+    case FieldType::Boolean:
+        return typeId == QMetaType::Bool;
+    case FieldType::Date:
+        return typeId == QMetaType::QDate;
+    case FieldType::Time:
+        return typeId == QMetaType::QTime;
+    case FieldType::DateTime:
+        return typeId == QMetaType::QDateTime;
+    case FieldType::Blob:
+        return typeId == QMetaType::QByteArray;
+    }
+    return false;
+}
+
 QVariant Field::convert(const QVariant& v) const
 {
-    if (v.isNull() || !v.isValid())
+    const int typeId = v.typeId();
+    if (typeId == QMetaType::UnknownType || v.isNull())
         return QVariant();
+    if (keptAsIs(m_type, typeId))
+        return v;
     // an empty text clears a field that is not a text
     if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty() && m_type != FieldType::String &&
         m_type != FieldType::Memo && m_type != FieldType::Blob)
@@ -186,8 +219,14 @@ QVariant Field::convert(const QVariant& v) const
     case FieldType::Blob:
         return v.typeId() == QMetaType::QString ? v.toString().toUtf8() : v.toByteArray();
     case FieldType::SmallInt:
-    case FieldType::Integer:
-        return QVariant(static_cast<int>(wholeNumber(v)));
+    case FieldType::Integer: {
+        // a number the field cannot hold is refused, never cut down to one it can
+        const qint64 n = wholeNumber(v);
+        if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+            throw DatabaseError(
+                QStringLiteral("Število %1 je zunaj obsega polja %2.").arg(n).arg(m_name).toStdString());
+        return QVariant(static_cast<int>(n));
+    }
     case FieldType::LargeInt:
         return QVariant(static_cast<qlonglong>(wholeNumber(v)));
     case FieldType::Float:

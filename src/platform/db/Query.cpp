@@ -2,11 +2,14 @@
 
 #include "BlobId.h"
 #include "Connection.h"
+#include "Decimal.h"
 #include "Engine.h"
+#include "RowReader.h"
 #include "Statement.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 using namespace Firebird;
 
@@ -195,39 +198,57 @@ void Query::doOpen()
     m_columnNames = std::move(names);
     defineFields(defs, kinds);
 
-    m_fetchRow = std::make_unique<RowBuilder>(static_cast<int>(cols.size()));
-    if (!readInSlices()) {
-        doFetch(-1, -1);
-        return;
-    }
-    setReading(doFetch(-1, firstBatchRows));
+    // the first rows here, the rest (when reading in slices) by a reader of their own
+    const bool more = readRows(readInSlices() ? firstBatchRows : -1);
+    if (more)
+        select.readAhead(layout().kinds);
+    setReading(more);
 }
 
-bool Query::doFetch(qint64 budgetNs, int maxRows)
+bool Query::readRows(int maxRows)
 {
     Statement& select = *m_select;
+    RowBuilder builder(fieldCount());
     const std::vector<ColumnKind>& kinds = layout().kinds;
-    QElapsedTimer time;
-    time.start();
     try {
-        for (int n = 1;; ++n) {
+        for (int n = 0; n != maxRows; ++n) {
             if (!select.fetch()) {
-                doStopReading();
+                select.close();
                 return false;
             }
-            addRow(select.packRow(*m_fetchRow, kinds));
-            if (n == maxRows || (budgetNs >= 0 && n % 16 == 0 && time.nsecsElapsed() > budgetNs))
-                return true;
+            addRow(select.packRow(builder, kinds));
         }
+        return true;
     } catch (...) {
-        doStopReading();
+        select.close();
         throw;
     }
 }
 
+bool Query::doFetch(qint64 budgetNs, int maxRows)
+{
+    RowReader* reader = m_select ? m_select->reader() : nullptr;
+    if (!reader)
+        return false; // gone with the connection
+    std::vector<PackedRow> taken;
+    bool more = false;
+    try {
+        more = reader->take(taken, maxRows < 0 ? SIZE_MAX : static_cast<size_t>(maxRows), budgetNs);
+    } catch (...) {
+        for (PackedRow& row : taken)
+            addRow(std::move(row));
+        m_select->close();
+        throw;
+    }
+    for (PackedRow& row : taken)
+        addRow(std::move(row));
+    if (!more)
+        m_select->close();
+    return more;
+}
+
 void Query::doStopReading()
 {
-    m_fetchRow.reset();
     if (m_select)
         m_select->close();
 }
@@ -346,15 +367,29 @@ QString Query::insertWithKeySql() const
         .arg(updatingTable(), columnList(QString()), values.join(QStringLiteral(", ")), key);
 }
 
+// The values go from the buffer as they stand, without copies; a key still to come goes as null.
+// A decimal number the row could not keep is refused before anything is written.
 void Query::runWrite(Write& write, const std::vector<QVariant>& buffer, const QVariant& oldKey)
 {
-    Statement& statement = *write.statement;
+    static const QVariant none;
+    static const double unitsOf[] = {1,    1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                     1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    const RowLayout& kept = layout();
+    QVarLengthArray<const QVariant*, 64> values(static_cast<qsizetype>(write.columns.size()));
     for (size_t i = 0; i < write.columns.size(); ++i) {
         const int column = write.columns[i];
         const QVariant& v = column < 0 ? oldKey : buffer[column];
-        statement.setParam(static_cast<int>(i), isPending(v) ? QVariant() : v);
+        if (column >= 0 && kept.kinds[column] == ColumnKind::Scaled && !v.isNull()) {
+            const int scale = kept.scales[column];
+            const double d = v.toDouble();
+            // clearly within 64 bits of units, or else as the row would round it
+            if (!(scale >= 0 && scale <= 18 && std::fabs(d) * unitsOf[scale] < 9e18) &&
+                !roundDecimal(d, scale))
+                throw DatabaseError("Število " + v.toString().toStdString() + " je preveliko za stolpec.");
+        }
+        values[static_cast<qsizetype>(i)] = isPending(v) ? &none : &v;
     }
-    statement.execute();
+    write.statement->execute(values.data());
 }
 
 void Query::doInsertRecord(std::vector<QVariant>& buffer)
@@ -399,8 +434,13 @@ PackedRow Query::doReadBack(const std::vector<QVariant>& buffer)
     for (int c = 0; c < fieldCount() && !wroteBlob; ++c)
         wroteBlob = layout().kinds[c] == ColumnKind::BlobRef && !buffer[c].isNull() &&
                     buffer[c].userType() != qMetaTypeId<BlobId>();
-    if (!wroteBlob)
-        return {};
+    if (!wroteBlob) {
+        // the row as the engine got it, without converting its values once more
+        Write& write = state() == State::Insert ? m_insert : m_update;
+        if (!write.statement || !write.statement->valid())
+            return {};
+        return write.statement->packRow(layout(), write.columns, buffer);
+    }
     Statement& s = prepared(m_refresh, [this] { return refreshSql(); });
     s.setParam(0, buffer[keyColumn()]);
     s.open();

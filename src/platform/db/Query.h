@@ -77,6 +77,7 @@ protected:
     void doDeleteRecord(const PackedRow& row) override;
     PackedRow doReadBack(const std::vector<QVariant>& buffer) override;
     bool doFetch(qint64 budgetNs, int maxRows) override;
+    bool readRows(int maxRows); // at most so many rows of m_select (< 0: all); whether rows remain
     void doStopReading() override;
     QVariant fetchBlob(const PackedRow& row, int column) const override;
     int keyColumn() const override;
@@ -117,7 +118,6 @@ private:
     QString m_updatingTable;   // updatingTable(), found once per statement text
     std::unique_ptr<Statement> m_select, m_refresh, m_lock, m_generatorStmt;
     Write m_insert, m_update, m_delete;
-    std::unique_ptr<RowBuilder> m_fetchRow; // packs the rows of m_select while it reads
 };
 
 } // namespace db

@@ -136,30 +136,38 @@ PackedRow PackedRow::pack(const RowLayout& layout, const std::vector<QVariant>& 
 
 PackedRow RowBuilder::pack(const RowLayout& layout, const std::vector<QVariant>& values)
 {
-    for (int i = 0; i < layout.columns(); ++i)
-        addValue(layout.kinds[i], layout.scales[i], values[i]);
+    try {
+        for (int i = 0; i < layout.columns(); ++i)
+            addValue(layout.kinds[i], layout.scales[i], values[i]);
+    } catch (...) {
+        discard();
+        throw;
+    }
     return finish();
+}
+
+void RowBuilder::discard()
+{
+    m_column = 0;
+    std::fill(m_nulls.begin(), m_nulls.end(), 0);
+    m_size = 0;
 }
 
 RowBuilder::RowBuilder(int columns)
     : m_columns(columns), m_offsets(columns + 1), m_nulls(nullBytes(columns)),
       m_encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless)
 {
-    m_data.reserve(256);
+    grow(256);
 }
 
-void RowBuilder::addNull()
+void RowBuilder::grow(size_t n)
 {
-    m_offsets[m_column] = static_cast<uint32_t>(m_data.size());
-    m_nulls[m_column / 8] |= static_cast<uint8_t>(1u << (m_column % 8));
-    ++m_column;
-}
-
-void RowBuilder::addRaw(const void* p, size_t n)
-{
-    m_offsets[m_column] = static_cast<uint32_t>(m_data.size());
-    m_data.append(static_cast<const char*>(p), n);
-    ++m_column;
+    const size_t capacity = std::max(m_size + n, m_capacity * 2);
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    if (m_size > 0)
+        std::memcpy(data.get(), m_data.get(), m_size);
+    m_data = std::move(data);
+    m_capacity = capacity;
 }
 
 void RowBuilder::addValue(ColumnKind kind, int scale, const QVariant& value)
@@ -222,43 +230,26 @@ void RowBuilder::addValue(ColumnKind kind, int scale, const QVariant& value)
 // UTF-8 straight into the row, with no text in between.
 void RowBuilder::addText(QStringView text)
 {
-    m_offsets[m_column] = static_cast<uint32_t>(m_data.size());
-    const size_t at = m_data.size();
-    m_data.resize(at + static_cast<size_t>(text.size()) * 3);
-    char* end = m_encoder.appendToBuffer(m_data.data() + at, text);
-    m_data.resize(static_cast<size_t>(end - m_data.data()));
+    m_offsets[m_column] = static_cast<uint32_t>(m_size);
+    char* at = room(static_cast<size_t>(text.size()) * 3);
+    char* end = m_encoder.appendToBuffer(at, text);
+    m_size += static_cast<size_t>(end - at);
     ++m_column;
-}
-
-void RowBuilder::addInt64(int64_t v)
-{
-    if (v >= INT8_MIN && v <= INT8_MAX) {
-        const auto n = static_cast<int8_t>(v);
-        addRaw(&n, sizeof n);
-    } else if (v >= INT16_MIN && v <= INT16_MAX) {
-        const auto n = static_cast<int16_t>(v);
-        addRaw(&n, sizeof n);
-    } else if (v >= INT32_MIN && v <= INT32_MAX) {
-        const auto n = static_cast<int32_t>(v);
-        addRaw(&n, sizeof n);
-    } else {
-        addRaw(&v, sizeof v);
-    }
 }
 
 PackedRow RowBuilder::finish()
 {
     while (m_column < m_columns)
         addNull();
-    m_offsets[m_columns] = static_cast<uint32_t>(m_data.size());
+    m_offsets[m_columns] = static_cast<uint32_t>(m_size);
     const size_t offsets = static_cast<size_t>(m_columns) + 1;
     size_t width = 2;
     size_t headerSize = fixedHeader + offsets * width + m_nulls.size();
-    if (headerSize + m_data.size() > UINT16_MAX) {
+    if (headerSize + m_size > UINT16_MAX) {
         width = 4;
         headerSize = fixedHeader + offsets * width + m_nulls.size();
     }
-    const size_t total = headerSize + m_data.size();
+    const size_t total = headerSize + m_size;
 
     PackedRow row;
     row.m_data = std::make_unique_for_overwrite<char[]>(total);
@@ -279,11 +270,8 @@ PackedRow RowBuilder::finish()
         }
     }
     std::memcpy(p + fixedHeader + offsets * width, m_nulls.data(), m_nulls.size());
-    std::memcpy(p + headerSize, m_data.data(), m_data.size());
-
-    m_column = 0;
-    std::fill(m_nulls.begin(), m_nulls.end(), 0);
-    m_data.clear();
+    std::memcpy(p + headerSize, m_data.get(), m_size);
+    discard();
     return row;
 }
 

@@ -98,22 +98,63 @@ class RowBuilder
 {
 public:
     explicit RowBuilder(int columns);
-    void addNull();
-    void addInt64(int64_t v); // in the fewest bytes that hold it
-    void addDouble(double v) { addRaw(&v, sizeof v); }
-    void addRaw(const void* p, size_t n);
+    void addNull()
+    {
+        m_offsets[m_column] = static_cast<uint32_t>(m_size);
+        m_nulls[m_column / 8] |= static_cast<uint8_t>(1u << (m_column % 8));
+        ++m_column;
+    }
+    void addInt64(int64_t v) // in the fewest bytes that hold it
+    {
+        if (v == static_cast<int8_t>(v))
+            addFixed(static_cast<int8_t>(v));
+        else if (v == static_cast<int16_t>(v))
+            addFixed(static_cast<int16_t>(v));
+        else if (v == static_cast<int32_t>(v))
+            addFixed(static_cast<int32_t>(v));
+        else
+            addFixed(v);
+    }
+    void addDouble(double v) { addFixed(v); }
+    void addRaw(const void* p, size_t n)
+    {
+        m_offsets[m_column] = static_cast<uint32_t>(m_size);
+        std::memcpy(room(n), p, n);
+        m_size += n;
+        ++m_column;
+    }
     void addText(QStringView text); // as UTF-8
     PackedRow finish();             // the row so far; the builder starts a new row
+    void discard();                 // drops the row so far (a value that failed to pack)
     void addValue(ColumnKind kind, int scale, const QVariant& value);
     PackedRow pack(const RowLayout& layout, const std::vector<QVariant>& values); // a whole row
     int columns() const { return m_columns; }
 
 private:
+    template <typename T>
+    void addFixed(T v)
+    {
+        m_offsets[m_column] = static_cast<uint32_t>(m_size);
+        std::memcpy(room(sizeof v), &v, sizeof v);
+        m_size += sizeof v;
+        ++m_column;
+    }
+    // Where n more bytes of values go.
+    char* room(size_t n)
+    {
+        if (n > m_capacity - m_size)
+            grow(n);
+        return m_data.get() + m_size;
+    }
+    void grow(size_t n);
+
     int m_columns;
     int m_column = 0;
     std::vector<uint32_t> m_offsets;
     std::vector<uint8_t> m_nulls;
-    std::string m_data;
+    std::unique_ptr<char[]> m_data; // the values of the row so far
+    size_t m_size = 0;
+    size_t m_capacity = 0;
     QStringEncoder m_encoder;
 };
 

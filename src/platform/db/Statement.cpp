@@ -2,12 +2,16 @@
 
 #include "BlobId.h"
 #include "Connection.h"
+#include "Decimal.h"
 #include "Engine.h"
 #include "Params.h"
+#include "RowReader.h"
 #include "Timestamps.h"
 
 #include <QDateTime>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -37,6 +41,60 @@ template <typename T>
 void store(unsigned char* p, T v)
 {
     std::memcpy(p, &v, sizeof v);
+}
+
+// A whole number of units of 10^scale (scale <= 0) in the engine's type of a whole-number column,
+// when it fits; the engine then stores it as sent. Empty for other columns and for numbers out of
+// their range, which go as they are so that the engine reports the overflow.
+bool fitsWholeColumn(unsigned type, int64_t units)
+{
+    switch (type) {
+    case SQL_SHORT:
+        return units >= INT16_MIN && units <= INT16_MAX;
+    case SQL_LONG:
+        return units >= INT32_MIN && units <= INT32_MAX;
+    case SQL_INT64:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A number's value, read directly for the kinds fields keep.
+int64_t wholeOf(const QVariant& v, int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Int:
+        return *static_cast<const int*>(v.constData());
+    case QMetaType::LongLong:
+        return *static_cast<const qlonglong*>(v.constData());
+    default:
+        return v.toLongLong();
+    }
+}
+
+double realOf(const QVariant& v, int typeId)
+{
+    return typeId == QMetaType::Double ? *static_cast<const double*>(v.constData()) : v.toDouble();
+}
+
+std::optional<int64_t> scaledUnits(const QVariant& v, int typeId, int scale)
+{
+    if (scale > 0 || scale < -18)
+        return std::nullopt;
+    if (typeId == QMetaType::Double || typeId == QMetaType::Float) {
+        if (scale == 0)
+            return std::nullopt; // a fraction in a whole-number column: the engine's own rounding
+        // rounded as the dataset rounds the number it keeps, so the row reads back as it was shown
+        return roundDecimal(realOf(v, typeId), -scale);
+    }
+    if (typeId == QMetaType::ULongLong && v.toULongLong() > uint64_t(INT64_MAX))
+        return std::nullopt;
+    int64_t units = wholeOf(v, typeId);
+    for (int i = 0; i < -scale; ++i)
+        if (__builtin_mul_overflow(units, 10, &units))
+            return std::nullopt;
+    return units;
 }
 
 std::vector<ColumnInfo> describe(IMessageMetadata* meta)
@@ -116,6 +174,7 @@ void Statement::invalidateAll(Connection* connection)
 
 void Statement::invalidate()
 {
+    m_reader.reset();
     auto release = [](auto*& p) {
         if (p)
             p->release();
@@ -146,18 +205,30 @@ void Statement::invalidate()
 }
 
 // Each parameter is sent in the kind of the value given to it; the engine converts it to the
-// column's type (and refuses what does not fit).
-void Statement::buildInput()
+// column's type (and refuses what does not fit). A number for a whole-number or decimal column
+// goes in the column's own type and scale instead, so that the engine need not convert it.
+void Statement::buildInput(const QVariant* const* values)
 {
+    auto takeDescribedWhole = [](Wire& w, const ColumnInfo& d, const QVariant& v, int typeId) {
+        if (d.type != SQL_SHORT && d.type != SQL_LONG && d.type != SQL_INT64)
+            return false;
+        const std::optional<int64_t> units = scaledUnits(v, typeId, d.scale);
+        if (!units || !fitsWholeColumn(d.type, *units))
+            return false;
+        w.type = d.type;
+        w.length = d.length;
+        w.scale = d.scale;
+        w.whole = *units;
+        return true;
+    };
+    auto valueOf = [&](size_t i) -> const QVariant& { return values ? *values[i] : m_values[i]; };
     const size_t n = m_values.size();
     m_wire.resize(n);
-    std::vector<Wire>& wire = m_wire;
-    std::vector<unsigned>& signature = m_signature;
-    signature.clear();
+    m_signature.resize(n * 5);
     for (size_t i = 0; i < n; ++i) {
         const ColumnInfo& d = m_described_columns[i];
-        const QVariant& v = m_values[i];
-        Wire& w = wire[i];
+        const QVariant& v = valueOf(i);
+        Wire& w = m_wire[i];
         w.type = d.type;
         w.length = d.length;
         w.charSet = d.charSet;
@@ -169,9 +240,10 @@ void Statement::buildInput()
         w.direct = false;
         w.whole = 0;
         w.real = 0;
-        if (!v.isValid() || v.isNull()) {
+        const int typeId = v.typeId();
+        if (typeId == QMetaType::UnknownType || v.isNull()) {
             w.null = true;
-        } else if (v.userType() == qMetaTypeId<BlobId>()) {
+        } else if (typeId == qMetaTypeId<BlobId>()) {
             w.type = SQL_BLOB;
             w.length = 8;
             w.bytes = v.value<BlobId>().quad;
@@ -179,11 +251,11 @@ void Statement::buildInput()
             w.type = SQL_BLOB;
             w.length = 8;
             w.newBlob = true;
-            w.bytes = v.typeId() == QMetaType::QString ? v.toString().toUtf8() : v.toByteArray();
+            w.bytes = typeId == QMetaType::QString ? v.toString().toUtf8() : v.toByteArray();
         } else {
             w.scale = 0;
             w.subType = 0;
-            switch (v.typeId()) {
+            switch (typeId) {
             case QMetaType::Bool:
             case QMetaType::Int:
             case QMetaType::UInt:
@@ -195,15 +267,19 @@ void Statement::buildInput()
             case QMetaType::Char:
             case QMetaType::SChar:
             case QMetaType::UChar:
+                if (takeDescribedWhole(w, d, v, typeId))
+                    break;
                 w.type = SQL_INT64;
                 w.length = 8;
-                w.whole = v.toLongLong();
+                w.whole = wholeOf(v, typeId);
                 break;
             case QMetaType::Double:
             case QMetaType::Float:
+                if (takeDescribedWhole(w, d, v, typeId))
+                    break;
                 w.type = SQL_DOUBLE;
                 w.length = 8;
-                w.real = v.toDouble();
+                w.real = realOf(v, typeId);
                 break;
             case QMetaType::QDate:
                 w.type = SQL_TYPE_DATE;
@@ -228,7 +304,7 @@ void Statement::buildInput()
                 w.charSet = charsetUtf8;
                 const unsigned described =
                     (d.type == SQL_VARYING || d.type == SQL_TEXT) && d.charSet == charsetUtf8 ? d.length : 0u;
-                if (v.typeId() == QMetaType::QString &&
+                if (typeId == QMetaType::QString &&
                     static_cast<const QString*>(v.constData())->size() * 3 <= qsizetype(described)) {
                     // surely fits the described width: written as UTF-8 straight into the message
                     w.direct = true;
@@ -242,12 +318,18 @@ void Statement::buildInput()
             }
             }
         }
-        signature.insert(signature.end(),
-                         {w.type, w.length, w.charSet, w.subType, static_cast<unsigned>(w.scale)});
+        unsigned* signature = m_signature.data() + i * 5;
+        signature[0] = w.type;
+        signature[1] = w.length;
+        signature[2] = w.charSet;
+        signature[3] = w.subType;
+        signature[4] = static_cast<unsigned>(w.scale);
     }
 
-    engine::Status status;
-    if (!m_inMeta || signature != m_inSignature) {
+    if (!m_writeStatus)
+        m_writeStatus = std::make_unique<engine::Status>();
+    engine::Status& status = *m_writeStatus;
+    if (!m_inMeta || m_signature != m_inSignature) {
         if (m_inMeta)
             m_inMeta->release();
         m_inMeta = nullptr;
@@ -258,7 +340,7 @@ void Statement::buildInput()
             ~Release() { b->release(); }
         } releaseBuilder{builder};
         for (unsigned i = 0; i < n; ++i) {
-            const Wire& w = wire[i];
+            const Wire& w = m_wire[i];
             builder->setType(&status, i, w.type | 1u);
             builder->setSubType(&status, i, static_cast<int>(w.subType));
             builder->setLength(&status, i, w.length);
@@ -266,7 +348,7 @@ void Statement::buildInput()
             builder->setScale(&status, i, w.scale);
         }
         m_inMeta = builder->getMetadata(&status);
-        m_inSignature = signature;
+        m_inSignature = m_signature;
         m_in.assign(m_inMeta->getMessageLength(&status), 0);
         m_inOffsets.resize(n);
         for (unsigned i = 0; i < n; ++i)
@@ -274,13 +356,19 @@ void Statement::buildInput()
     }
 
     for (unsigned i = 0; i < n; ++i) {
-        Wire& w = wire[i];
+        Wire& w = m_wire[i];
         unsigned char* field = m_in.data() + m_inOffsets[i].first;
         store<int16_t>(m_in.data() + m_inOffsets[i].second, w.null ? -1 : 0);
         if (w.null)
             continue;
-        const QVariant& v = m_values[i];
+        const QVariant& v = valueOf(i);
         switch (w.type) {
+        case SQL_SHORT:
+            store<int16_t>(field, static_cast<int16_t>(w.whole));
+            break;
+        case SQL_LONG:
+            store<int32_t>(field, static_cast<int32_t>(w.whole));
+            break;
         case SQL_INT64:
             store<int64_t>(field, w.whole);
             break;
@@ -339,21 +427,37 @@ void Statement::buildInput()
     }
 }
 
-void Statement::execute()
+void Statement::execute(const QVariant* const* values)
 {
     engine::guarded([&] {
         if (m_isSelect) {
+            if (values)
+                for (size_t i = 0; i < m_values.size(); ++i)
+                    m_values[i] = *values[i];
             open();
             close();
             return;
         }
-        buildInput();
-        engine::Status status;
+        buildInput(values);
+        engine::Status& status = *m_writeStatus;
         m_statement->execute(&status, m_connection->transaction(), m_inMeta, m_in.data(),
                              m_columns.empty() ? nullptr : m_outMeta,
                              m_columns.empty() ? nullptr : m_out.data());
-        m_affected = m_statement->getAffectedRecords(&status);
+        m_affected = 0;
+        m_affectedKnown = false; // most writes never ask
     });
+}
+
+unsigned long long Statement::affected()
+{
+    if (!m_affectedKnown && m_statement) {
+        m_affected = engine::guarded([&] {
+            engine::Status status;
+            return m_statement->getAffectedRecords(&status);
+        });
+        m_affectedKnown = true;
+    }
+    return m_affected;
 }
 
 bool Statement::fetchSingleton()
@@ -389,8 +493,16 @@ bool Statement::fetch()
     });
 }
 
+RowReader& Statement::readAhead(const std::vector<ColumnKind>& kinds)
+{
+    m_reader.reset();
+    m_reader = std::make_unique<RowReader>(*this, kinds);
+    return *m_reader;
+}
+
 void Statement::close()
 {
+    m_reader.reset();
     if (!m_cursor)
         return;
     IResultSet* cursor = std::exchange(m_cursor, nullptr);
@@ -459,6 +571,57 @@ PackedRow Statement::packRow(RowBuilder& builder, const std::vector<ColumnKind>&
             break;
         }
         (void)kinds;
+    }
+    return builder.finish();
+}
+
+PackedRow Statement::packRow(const RowLayout& layout, const std::vector<int>& columns,
+                             const std::vector<QVariant>& values)
+{
+    const int count = layout.columns();
+    m_paramOf.assign(static_cast<size_t>(count), -1);
+    for (size_t p = 0; p < columns.size() && p < m_wire.size(); ++p)
+        if (columns[p] >= 0 && columns[p] < count)
+            m_paramOf[static_cast<size_t>(columns[p])] = static_cast<int>(p);
+    if (!m_writtenRow || m_writtenRow->columns() != count)
+        m_writtenRow = std::make_unique<RowBuilder>(count);
+    RowBuilder& builder = *m_writtenRow;
+    try {
+        for (int c = 0; c < count; ++c) {
+            const ColumnKind kind = layout.kinds[c];
+            const int p = m_paramOf[static_cast<size_t>(c)];
+            const Wire* w = p >= 0 ? &m_wire[static_cast<size_t>(p)] : nullptr;
+            if (w && !w->null) {
+                const unsigned char* field = m_in.data() + m_inOffsets[static_cast<size_t>(p)].first;
+                const bool whole = w->type == SQL_SHORT || w->type == SQL_LONG || w->type == SQL_INT64;
+                if ((kind == ColumnKind::Int64 && whole && w->scale == 0) ||
+                    (kind == ColumnKind::Scaled && whole && -w->scale == layout.scales[c])) {
+                    builder.addInt64(w->whole);
+                    continue;
+                }
+                if (kind == ColumnKind::Double && w->type == SQL_DOUBLE) {
+                    builder.addDouble(w->real);
+                    continue;
+                }
+                if ((kind == ColumnKind::Date && w->type == SQL_TYPE_DATE) ||
+                    (kind == ColumnKind::Time && w->type == SQL_TYPE_TIME)) {
+                    builder.addRaw(field, 4);
+                    continue;
+                }
+                if (kind == ColumnKind::Timestamp && w->type == SQL_TIMESTAMP) {
+                    builder.addRaw(field, 8);
+                    continue;
+                }
+                if (kind == ColumnKind::Text && w->type == SQL_VARYING && w->charSet == charsetUtf8) {
+                    builder.addRaw(field + 2, load<uint16_t>(field));
+                    continue;
+                }
+            }
+            builder.addValue(kind, layout.scales[c], values[static_cast<size_t>(c)]);
+        }
+    } catch (...) {
+        builder.discard(); // a value that fails to pack leaves no half row behind
+        throw;
     }
     return builder.finish();
 }

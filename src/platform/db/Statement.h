@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringEncoder>
 #include <QVariant>
+#include <memory>
 #include <vector>
 
 namespace Firebird {
@@ -19,6 +20,10 @@ class IResultSet;
 namespace db {
 
 class Connection;
+class RowReader;
+namespace engine {
+class Status;
+}
 
 struct ColumnInfo
 {
@@ -49,25 +54,37 @@ public:
     const std::vector<QString>& paramNames() const { return m_paramNames; }
     void setParam(int position, const QVariant& value) { m_values[position] = value; }
 
-    void execute();
-    unsigned long long affected() const { return m_affected; }
+    // Runs the statement with the values given by setParam(), or with *values[i] for parameter i,
+    // which are read without being copied.
+    void execute(const QVariant* const* values = nullptr);
+    unsigned long long affected(); // the rows the last execute() touched, asked of the engine once
 
     void open();
     bool fetch();
     void close();
+    // Reads the rest of the open cursor's rows on a thread of its own (see RowReader); close() and
+    // invalidate() stop it first. fetch() is the reader's alone meanwhile.
+    RowReader& readAhead(const std::vector<ColumnKind>& kinds);
+    RowReader* reader() const { return m_reader.get(); }
     // Runs a SELECT that gives one row in one call, without a cursor (the row is then value()'s).
     bool fetchSingleton();
 
     const std::vector<ColumnInfo>& columns() const { return m_columns; }
     // The fetched row, packed with the given kinds.
     PackedRow packRow(RowBuilder& builder, const std::vector<ColumnKind>& kinds) const;
+    // The row the last execute() wrote, packed by the layout from what the engine got: column c
+    // from the parameter p with columns[p] == c, as it was sent. values[c] (the row's values as
+    // they are now) packs a column no parameter took, a null sent for a value given back later
+    // (the new key), and a value sent in another form than the column keeps.
+    PackedRow packRow(const RowLayout& layout, const std::vector<int>& columns,
+                      const std::vector<QVariant>& values);
     // One column of the fetched row as a value (numbers, texts, dates; blobs as BlobId).
     QVariant value(int column) const;
 
 private:
     struct Wire;
     void invalidate();
-    void buildInput();
+    void buildInput(const QVariant* const* values = nullptr);
 
     Connection* m_connection;
     QString m_sql;
@@ -88,7 +105,13 @@ private:
     std::vector<unsigned char> m_out;
     std::vector<ColumnInfo> m_columns;
     unsigned long long m_affected = 0;
+    bool m_affectedKnown = true;
     bool m_isSelect = false;
+    std::unique_ptr<RowReader> m_reader; // reading ahead, or none
+    // writing
+    std::unique_ptr<engine::Status> m_writeStatus; // for the calls that send the parameters, made once
+    std::vector<int> m_paramOf;                    // packRow() of the row written: each column's parameter
+    std::unique_ptr<RowBuilder> m_writtenRow;      // and its builder
 };
 
 } // namespace db
