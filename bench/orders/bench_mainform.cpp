@@ -5,8 +5,11 @@
 //           dataset alone in the same run; the longest wait of the same program idle for as long
 //           is printed beside it, as the floor the machine's own load puts under the delays;
 //   search: incremental search of a name in the orders grid, per keystroke, with the repaint that
-//           follows it (target: under 50 ms); for a name the grid holds, and for one it does not
-//           hold, where every keystroke reads the whole column.
+//           follows it (target: 20 ms at most): with the payer column focused and the program idle
+//           for a moment before typing, for a name the grid holds and for one it does not hold
+//           (beside the longest key without its repaint); and the first key typed at once after
+//           moving to the column, before its search index is read, for a letter rows near the top
+//           begin with and for one no row begins with, beside the time that index takes to build.
 // Usage: bench_mainform [orders] [rounds]
 
 #include "app/ProgramMain.h"
@@ -150,33 +153,64 @@ void closeWindow()
     FreeStartObjects();
 }
 
-struct KeyTimes
+// Lets the program run its event loop for so long, as a user's pause does.
+void idleFor(int ms)
 {
-    double mean = 0;
-    double worst = 0;
-    QString found;
-};
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
 
-// Types the text into the grid's focused column, one key at a time; each key's time includes the
-// repaint that follows it.
-KeyTimes typeInGrid(ui::DataGrid* grid, const QString& text)
+// Moves the grid's focus to another column of the current row, as a click on it does.
+void focusColumn(ui::DataGrid* grid, int column)
 {
     grid->setFocus();
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier); // ends an earlier search
     QCoreApplication::sendEvent(grid, &escape);
-    std::vector<double> times;
-    for (const QChar ch : text) {
-        QElapsedTimer t;
-        t.start();
-        QKeyEvent press(QEvent::KeyPress, ch.toUpper().unicode(), Qt::NoModifier, QString(ch));
-        QCoreApplication::sendEvent(grid, &press);
-        grid->viewport()->repaint();
-        times.push_back(t.nsecsElapsed() / 1e6);
-    }
+    grid->setCurrentIndex(grid->model()->index(std::max(grid->currentIndex().row(), 0), column));
+    if (!grid->hasFocus())
+        std::fprintf(stderr, "the grid has no focus: the column's search index is not read while idle\n");
+}
+
+// One key typed into the grid: until the repaint that follows it is done, and the key alone.
+struct KeyTime
+{
+    double ms = 0;
+    double keyMs = 0; // without the repaint
+};
+
+KeyTime typeKey(ui::DataGrid* grid, QChar ch)
+{
+    KeyTime k;
+    QElapsedTimer t;
+    t.start();
+    QKeyEvent press(QEvent::KeyPress, ch.toUpper().unicode(), Qt::NoModifier, QString(ch));
+    QCoreApplication::sendEvent(grid, &press);
+    k.keyMs = t.nsecsElapsed() / 1e6;
+    grid->viewport()->repaint();
+    k.ms = t.nsecsElapsed() / 1e6;
+    return k;
+}
+
+struct KeyTimes
+{
+    double mean = 0;
+    double worst = 0;
+    double worstKey = 0; // the longest key alone, without its repaint
+    QString found;
+};
+
+// Types the text into the grid's focused column, one key at a time with no pause between them.
+KeyTimes typeInGrid(ui::DataGrid* grid, const QString& text)
+{
     KeyTimes k;
-    for (double ms : times)
-        k.mean += ms / times.size();
-    k.worst = *std::max_element(times.begin(), times.end());
+    for (const QChar ch : text) {
+        const KeyTime one = typeKey(grid, ch);
+        k.mean += one.ms / text.size();
+        k.worst = std::max(k.worst, one.ms);
+        k.worstKey = std::max(k.worstKey, one.keyMs);
+    }
     k.found = grid->currentIndex().data().toString();
     return k;
 }
@@ -225,19 +259,63 @@ int main(int argc, char** argv)
     // --- search ----------------------------------------------------------------------------------
     ui::DataGrid* grid = mainform->cxGrid1DBTableView1;
     const int payer = grid->columnByName("PLACNIK_NAZIV");
-    grid->setCurrentIndex(grid->model()->index(0, payer));
+    const int other = grid->columnByName("PREJEMNIK_NAZIV");
+    constexpr int pauseMs = 300; // a user's pause: the program is idle meanwhile
     // the payer of the oldest order, the grid's last row
     const QString present = grid->model()->index(grid->model()->rowCount() - 1, payer).data().toString();
-    const KeyTimes hit = typeInGrid(grid, present);
-    std::printf("incremental search for \"%s\" (%lld keys): %.2f ms per key on average, %.2f ms at most "
-                "(target < 50); found \"%s\"\n",
-                qPrintable(present), static_cast<long long>(present.size()), hit.mean, hit.worst,
-                qPrintable(hit.found));
     const QString absent = QStringLiteral("Zdenka Zdolšek");
-    const KeyTimes miss = typeInGrid(grid, absent);
-    std::printf("incremental search for a name no order has, \"%s\": %.2f ms per key on average, %.2f ms at "
-                "most (target < 50)\n",
-                qPrintable(absent), miss.mean, miss.worst);
+    const QChar noPayer = u'Q'; // no payer's name begins with it
+    std::vector<double> hitMean, hitWorst, hitKey, missMean, missWorst, missKey, firstHit, firstMiss, build;
+    QString found;
+    for (int round = 0; round < rounds; ++round) {
+        // typing after a pause in the focused column
+        focusColumn(grid, other);
+        idleFor(pauseMs);
+        focusColumn(grid, payer);
+        idleFor(pauseMs);
+        const KeyTimes hit = typeInGrid(grid, present);
+        hitMean.push_back(hit.mean);
+        hitWorst.push_back(hit.worst);
+        hitKey.push_back(hit.worstKey);
+        found = hit.found;
+        focusColumn(grid, payer);
+        idleFor(pauseMs);
+        const KeyTimes miss = typeInGrid(grid, absent);
+        missMean.push_back(miss.mean);
+        missWorst.push_back(miss.worst);
+        missKey.push_back(miss.worstKey);
+        // the first key at once after moving to the column, one that rows near the top begin with and
+        // one that no row begins with
+        focusColumn(grid, other);
+        idleFor(pauseMs);
+        focusColumn(grid, payer);
+        firstHit.push_back(typeKey(grid, present.at(0)).ms);
+        focusColumn(grid, other);
+        idleFor(pauseMs);
+        focusColumn(grid, payer);
+        firstMiss.push_back(typeKey(grid, noPayer).ms);
+        // the column's index alone: a search for what no row begins with waits until it is whole
+        focusColumn(grid, other);
+        idleFor(pauseMs);
+        QElapsedTimer t;
+        t.start();
+        grid->dataModel()->findPrefix(payer, QString(noPayer));
+        build.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::printf(
+        "incremental search for \"%s\" (%lld keys) after a pause of %d ms in the payer column: %s per "
+        "key on average, %s at most (target <= 20 ms), the key alone without its repaint at most %s; "
+        "found \"%s\"\n",
+        qPrintable(present), static_cast<long long>(present.size()), pauseMs, qPrintable(spread(hitMean)),
+        qPrintable(spread(hitWorst)), qPrintable(spread(hitKey)), qPrintable(found));
+    std::printf("incremental search for a name no order has, \"%s\", after a pause of %d ms: %s per key on "
+                "average, %s at most (target <= 20 ms), the key alone without its repaint at most %s\n",
+                qPrintable(absent), pauseMs, qPrintable(spread(missMean)), qPrintable(spread(missWorst)),
+                qPrintable(spread(missKey)));
+    std::printf("the first key typed at once after moving to the payer column: \"%s\" %s, \"%s\" (no payer "
+                "begins with it) %s (target <= 20 ms); the column's search index takes %s to build\n",
+                qPrintable(QString(present.at(0))), qPrintable(spread(firstHit)),
+                qPrintable(QString(noPayer)), qPrintable(spread(firstMiss)), qPrintable(spread(build)));
     closeWindow();
     return 0;
 }

@@ -397,6 +397,106 @@ TEST_F(GridTest, IncrementalSearchReadsLongTextsToTheirEnd)
     EXPECT_EQ(grid->dataModel()->findPrefix(1, head + "Ljubljanix"), -1);
 }
 
+// Over more rows than a key reads one by one before it waits for the search index, and than the index
+// reads at a time: the first row from a start that shows a text beginning with the typed one, whether
+// the index is whole or still being read, for texts read as stored and the record being edited, after
+// rows change, come and go, and in another order.
+TEST_F(GridTest, IncrementalSearchOverManyRowsFindsWhatTheRowsShow)
+{
+    const QString head = QString::fromUtf8("Društvo upokojencev Šentvid pri ");
+    const char* const names[] = {"Čebelar", "cesta", "Šrilanka", "Žaba", "zebra", "đak", "Ålandski", "Ana"};
+    const int rows = ui::DataSetModel::directSearchRows * 3;
+    grid->setDataSource(nullptr); // the rows come quicker without a grid that follows each
+    for (int i = static_cast<int>(table.recordCount()); i < rows; ++i) {
+        table.append();
+        table.fieldByName("ID").setValue(i + 1);
+        if (i % 7 != 3) { // a null now and then
+            const QString number = QString::number(i % 97);
+            table.fieldByName("NAZIV").setValue(i % 5 == 0 ? head + number
+                                                           : QString::fromUtf8(names[i % 8]) + number);
+        }
+        table.post();
+    }
+    // found far down only: after the rows a key reads one by one
+    const int far = ui::DataSetModel::directSearchRows + 200;
+    ASSERT_TRUE(table.locate("ID", far + 1));
+    table.edit();
+    table.fieldByName("NAZIV").setValue(QString::fromUtf8("Žužek ") + head);
+    table.post();
+    ASSERT_TRUE(table.locate("ID", far + 101));
+    table.edit();
+    table.fieldByName("NAZIV").setValue(QString::fromUtf8("Čopič"));
+    table.post();
+    grid->setDataSource(&source);
+    ui::DataSetModel* model = grid->dataModel();
+
+    const auto expectFound = [&](const char* when) {
+        SCOPED_TRACE(when);
+        QStringList typed;
+        for (const char* t : {"č", "Č", "c", "ces", "š", "s", "ž", "z", "zu", "žuž", "d", "đ", "å", "a",
+                              "čop", "cop", "eri", "x", "12"})
+            typed << QString::fromUtf8(t);
+        // longer than the index keeps of a text
+        const QString zuzek = QString::fromUtf8("Žužek ");
+        typed << head.toLower() + "1" << zuzek + head.chopped(5) << zuzek + head.trimmed()
+              << zuzek + head.trimmed() + "x";
+        // the first row from each start whose shown text begins with each typed text
+        std::vector<std::vector<bool>> begins(typed.size());
+        for (int v = 0; v < model->rowCount(); ++v) {
+            const QString shown = model->displayText(v, 1);
+            for (qsizetype t = 0; t < typed.size(); ++t)
+                begins[t].push_back(db::startsWithIgnoringMarks(shown, typed[t]));
+        }
+        const auto firstFrom = [&](qsizetype t, int from) {
+            for (int v = from; v < model->rowCount(); ++v)
+                if (begins[t][v])
+                    return v;
+            return -1;
+        };
+        // with the index as it followed the rows, whole (a text no row begins with waits for it), then
+        // before it is read anew (a search in another column drops it)
+        for (const bool whole : {true, false}) {
+            if (whole) {
+                ASSERT_EQ(model->findPrefix(1, "x"), -1);
+            }
+            for (qsizetype t = 0; t < typed.size(); ++t) {
+                for (const int from : {0, 5, far - 10, far + 50, model->rowCount() - 3}) {
+                    SCOPED_TRACE(typed[t].toStdString() + " from " + std::to_string(from) +
+                                 (whole ? ", index whole" : ""));
+                    if (!whole)
+                        model->prepareSearch(2);
+                    EXPECT_EQ(model->findPrefix(1, typed[t], from), firstFrom(t, from));
+                }
+            }
+        }
+    };
+    expectFound("as read");
+
+    // a record being edited is searched by what it shows; rows changed, added and removed after the
+    // index read them
+    model->findPrefix(1, "x");
+    ASSERT_TRUE(table.locate("ID", far + 101));
+    table.edit();
+    table.fieldByName("NAZIV").setValue(QString::fromUtf8("Cvetličarna"));
+    table.fieldByName("NAZIV").setValue(QString::fromUtf8("Erika"));
+    expectFound("edited");
+    table.post();
+    table.setRecNo(far - 1);
+    table.remove();
+    table.setRecNo(10);
+    table.insert();
+    table.fieldByName("ID").setValue(rows + 1);
+    table.fieldByName("NAZIV").setValue(QString::fromUtf8("Žužemberk"));
+    table.post();
+    table.setRecNo(20);
+    table.edit();
+    table.fieldByName("NAZIV").setValue(QVariant());
+    table.post();
+    expectFound("changed");
+    grid->sortBy("NAZIV", Qt::DescendingOrder);
+    expectFound("sorted");
+}
+
 TEST_F(GridTest, DoubleClickSignalsOnDataCellsOnly)
 {
     QSignalSpy spy(grid.get(), &ui::DataGrid::cellDoubleClicked);

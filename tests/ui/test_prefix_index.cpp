@@ -7,6 +7,8 @@
 
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -37,10 +39,11 @@ const char* const typedTexts[] = {
 // Every row's answer against the rule itself; typed texts longer than the index keeps may answer
 // Maybe, which the caller settles with the whole text. A miss is known without asking the rows while
 // every text the index holds is some row's (texts of changed or removed rows stay).
-void expectAnswers(const ui::PrefixIndex& index, const QStringList& texts, bool everyTextInUse)
+void expectAnswers(const ui::PrefixIndex& index, const QStringList& texts, bool everyTextInUse,
+                   const QStringList& moreTyped = {})
 {
     ASSERT_EQ(index.rows(), texts.size());
-    QStringList typed;
+    QStringList typed = moreTyped;
     for (const char* t : typedTexts)
         typed << QString::fromUtf8(t);
     typed << sameHead + "St" << sameHead + "ST" << sameHead + "x" << (sameHead + "Ljubljani").toUpper();
@@ -123,6 +126,165 @@ TEST(PrefixIndex, AnswersAsTheRuleDoesWhileRowsChange)
     EXPECT_EQ(index.rows(), 0);
     EXPECT_TRUE(index.match(QStringLiteral("a")).none());
     EXPECT_TRUE(index.match(QString()).none());
+}
+
+// Texts given as UTF-8 bytes answer as the texts QString::fromUtf8 makes of them, whether a text's
+// bytes come whole or cut where its first maxChars characters end, and whether a text comes once as
+// bytes and once decoded: the index keeps each text once either way.
+TEST(PrefixIndex, TextsGivenAsUtf8AnswerAsTheirDecodedTexts)
+{
+    const std::string x31(31, 'x');
+    const auto times = [](const char* text, int n) {
+        std::string t;
+        for (int i = 0; i < n; ++i)
+            t += text;
+        return t;
+    };
+    const std::string head = sameHead.toStdString();
+    const std::string utf8Cases[] = {
+        "Češka",
+        "ČEŠKA",
+        "ceska",
+        "Žaba",
+        "žaba",
+        "Šrilanka",
+        "đak",
+        "Ålandski otoki",
+        "A\u030Alandski", // the mark as a character of its own
+        "",
+        "a",
+        "Ana",
+        head + "Stični",
+        head + "Stična",
+        head + "Ljubljani",
+        head,                    // alike in their first 32 characters
+        x31 + "\U0001F600 smeh", // a character of two units across the 32nd
+        x31 + "yž",              // the 32nd character ends before a marked letter
+        std::string(40, 'a'),    // longer than kept, every byte a character
+        times("č", 40),
+        times("\u20AC", 40), // three bytes each
+        // not UTF-8: replaced as QString::fromUtf8 replaces it, whole text or cut
+        "Ana\xC3(",
+        std::string("\xEF\xBB\xBF") + "Ana", // a byte order mark, which decoding drops
+        "\xEF\xBB\xBF" + std::string(40, 'b'),
+        std::string(20, 'c') + "\xE2\x82" + std::string(20, 'c'),         // cut short in the first 32
+        std::string(20, 'c') + "\xC0\xAF" + std::string(20, 'c'),         // an overlong form
+        std::string(20, 'c') + "\xED\xA0\x80" + std::string(20, 'c'),     // a surrogate
+        std::string(20, 'c') + "\xF4\x90\x80\x80" + std::string(20, 'c'), // past U+10FFFF
+        std::string(40, 'c') + "\xFF", // after the first 32 characters: no matter
+        "\xFF\xFE",
+    };
+    QStringList texts;
+    std::vector<std::string> bytes;
+    for (const std::string& t : utf8Cases) {
+        bytes.push_back(t);
+        texts << QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+    }
+    // every text once more, so that texts seen before are found by their bytes
+    for (const std::string& t : utf8Cases) {
+        bytes.push_back(t);
+        texts << QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+    }
+    ui::PrefixIndex decoded;
+    for (const QString& t : texts)
+        decoded.append(t);
+    // typed texts as long as the index keeps, one character shorter and one longer, from each text
+    QStringList typed;
+    for (const QString& t : texts) {
+        for (const qsizetype n : {31, 32, 33})
+            if (t.size() >= n)
+                typed << t.first(n);
+    }
+
+    // rows given as bytes, as decoded texts, or both by turns
+    enum Given
+    {
+        Utf8,
+        Decoded,
+        ByTurns
+    };
+    for (const Given given : {Utf8, Decoded, ByTurns}) {
+        SCOPED_TRACE(given);
+        const auto asBytes = [given](int row) { return given == Utf8 || (given == ByTurns && row % 2 == 0); };
+        ui::PrefixIndex index;
+        QStringList rows = texts;
+        for (int row = 0; row < static_cast<int>(bytes.size()); ++row) {
+            if (asBytes(row))
+                index.appendUtf8(bytes[row]);
+            else
+                index.append(texts[row]);
+        }
+        EXPECT_EQ(index.distinctTexts(), decoded.distinctTexts());
+        expectAnswers(index, rows, true, typed);
+        for (const char* alsoTyped :
+             {"😀", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx😀", "ccc\uFFFD", "\u00E5", "A\u030A", "ččč"}) {
+            SCOPED_TRACE(alsoTyped);
+            const QString t = QString::fromUtf8(alsoTyped);
+            const ui::PrefixIndex::Match got = index.match(t);
+            const ui::PrefixIndex::Match want = decoded.match(t);
+            for (int row = 0; row < rows.size(); ++row)
+                EXPECT_EQ(got.at(row), want.at(row)) << rows[row].toStdString();
+        }
+
+        // rows changed, added and removed after they were read
+        const struct
+        {
+            char what; // r: replace, i: insert, d: remove, a: append
+            int row;
+            std::string text;
+        } steps[] = {
+            {'r', 0, "Zagorje"},
+            {'r', 3, head + "Brežicah"},
+            {'i', 2, "Čebelar"},
+            {'i', 0, ""},
+            {'d', 5, ""},
+            {'a', 0, x31 + "\U0001F600"},
+            {'r', 10, std::string("\xEF\xBB\xBF") + "Ana"},
+            {'d', 0, ""},
+        };
+        for (size_t i = 0; i < std::size(steps); ++i) {
+            const auto& s = steps[i];
+            const QString text = QString::fromUtf8(s.text.data(), static_cast<qsizetype>(s.text.size()));
+            const bool utf8 = asBytes(static_cast<int>(i));
+            switch (s.what) {
+            case 'r':
+                rows[s.row] = text;
+                utf8 ? index.replaceUtf8(s.row, s.text) : index.replace(s.row, text);
+                break;
+            case 'i':
+                rows.insert(s.row, text);
+                utf8 ? index.insertUtf8(s.row, s.text) : index.insert(s.row, text);
+                break;
+            case 'd':
+                rows.removeAt(s.row);
+                index.remove(s.row);
+                break;
+            case 'a':
+                rows << text;
+                utf8 ? index.appendUtf8(s.text) : index.append(text);
+                break;
+            }
+        }
+        expectAnswers(index, rows, false, typed);
+    }
+}
+
+// Many texts given as UTF-8 stay apart, however many the index holds and whatever their bytes hash to.
+TEST(PrefixIndex, ManyTextsGivenAsUtf8StayApart)
+{
+    constexpr int count = 100000;
+    ui::PrefixIndex index;
+    for (int i = 0; i < count; ++i)
+        index.appendUtf8("Ime " + std::to_string(i));
+    for (int i = 0; i < count; i += 97) // seen before
+        index.appendUtf8("Ime " + std::to_string(i));
+    EXPECT_EQ(index.distinctTexts(), static_cast<size_t>(count));
+    const ui::PrefixIndex::Match match = index.match(QStringLiteral("ime 4242"));
+    for (int row = 0; row < index.rows(); ++row) {
+        const int i = row < count ? row : (row - count) * 97;
+        const bool expected = i == 4242 || (i >= 42420 && i <= 42429);
+        ASSERT_EQ(match.at(row), expected ? Answer::Yes : Answer::No) << row;
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <algorithm>
+#include <array>
 
 namespace ui {
 
@@ -18,6 +19,16 @@ struct Changing
     ~Changing() { --m_counter; }
     int& m_counter;
 };
+
+// Asks for memory that is read soon.
+inline void prefetch(const void* p)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
 } // namespace
 
 QString compactDateTimeFormat(const QLocale& locale)
@@ -256,7 +267,7 @@ void DataSetModel::onInserted(int row)
     beginInsertRows({}, at, at);
     ++m_rows;
     if (row < m_search.rows())
-        m_search.insert(row, searchText(row, m_searchColumn));
+        indexSearchRow(row, SearchEdit::Insert);
     if (!m_order.empty()) {
         for (int& r : m_order)
             if (r >= row)
@@ -327,7 +338,7 @@ void DataSetModel::onRemoved(int row)
 void DataSetModel::onChanged(int row)
 {
     if (row >= 0 && row < m_search.rows())
-        m_search.replace(row, searchText(row, m_searchColumn));
+        indexSearchRow(row, SearchEdit::Replace);
     const int at = viewRow(row);
     if (at < 0 || m_columns.empty())
         return;
@@ -401,13 +412,73 @@ void DataSetModel::clearSearchIndex() const
     m_searchLocale = QLocale();
 }
 
+// Texts are read as their stored UTF-8, which the index decodes only for the texts it has not seen;
+// other values, and the record being edited, as the grid shows them.
+int DataSetModel::searchBytesField() const
+{
+    const int field = fieldIndex(m_searchColumn);
+    if (field < 0)
+        return -1;
+    const db::FieldType type = m_dataSet->field(field).dataType();
+    return type == db::FieldType::String || type == db::FieldType::Memo ? field : -1;
+}
+
+void DataSetModel::indexSearchRow(int dataSetRow, SearchEdit edit) const
+{
+    const int field = searchBytesField();
+    std::string_view bytes;
+    if (field >= 0 && m_dataSet->textBytesAt(dataSetRow, field, &bytes)) {
+        switch (edit) {
+        case SearchEdit::Append:
+            m_search.appendUtf8(bytes);
+            break;
+        case SearchEdit::Insert:
+            m_search.insertUtf8(dataSetRow, bytes);
+            break;
+        case SearchEdit::Replace:
+            m_search.replaceUtf8(dataSetRow, bytes);
+            break;
+        }
+        return;
+    }
+    const QString text = searchText(dataSetRow, m_searchColumn);
+    switch (edit) {
+    case SearchEdit::Append:
+        m_search.append(text);
+        break;
+    case SearchEdit::Insert:
+        m_search.insert(dataSetRow, text);
+        break;
+    case SearchEdit::Replace:
+        m_search.replace(dataSetRow, text);
+        break;
+    }
+}
+
 void DataSetModel::indexSearchRows(qint64 budgetNs) const
 {
     QElapsedTimer time;
     time.start();
-    for (int row = m_search.rows(); row < m_rows; ++row) {
-        m_search.append(searchText(row, m_searchColumn));
-        if (budgetNs >= 0 && row % 256 == 255 && time.nsecsElapsed() > budgetNs)
+    const int field = searchBytesField();
+    // A batch of rows' bytes is found first and then indexed: rows lie apart in memory, and finding
+    // many at once lets the waits for their memory overlap.
+    constexpr int batch = 64;
+    std::array<std::string_view, batch> bytes;
+    std::array<bool, batch> stored{};
+    for (int first = m_search.rows(); first < m_rows; first += batch) {
+        const int n = std::min(batch, m_rows - first);
+        for (int i = 0; i < n; ++i) {
+            stored[i] = field >= 0 && m_dataSet->textBytesAt(first + i, field, &bytes[i]);
+            if (stored[i] && !bytes[i].empty())
+                prefetch(bytes[i].data());
+        }
+        for (int i = 0; i < n; ++i) {
+            if (stored[i])
+                m_search.appendUtf8(bytes[i]);
+            else
+                m_search.append(searchText(first + i, m_searchColumn));
+        }
+        if (budgetNs >= 0 && (first / batch) % 4 == 3 && time.nsecsElapsed() > budgetNs)
             return;
     }
 }
@@ -443,11 +514,24 @@ int DataSetModel::findPrefix(int column, const QString& text, int fromViewRow) c
         clearSearchIndex();
         m_searchColumn = column;
     }
-    indexSearchRows(-1);
+    const int from = std::max(fromViewRow, 0);
+    if (m_search.rows() < m_rows) {
+        // A key that comes before the index is whole: the first rows, read one by one, often answer
+        // it, and the rest of the index is read while the program is idle. Otherwise the key waits
+        // for the index.
+        const int end = std::min(m_rows, from + directSearchRows);
+        for (int v = from; v < end; ++v) {
+            if (db::startsWithIgnoringMarks(searchText(dataSetRow(v), column), text)) {
+                m_searchTimer->start();
+                return v;
+            }
+        }
+        indexSearchRows(-1);
+    }
     const PrefixIndex::Match match = m_search.match(text);
     if (match.none())
         return -1;
-    for (int v = std::max(fromViewRow, 0); v < m_rows; ++v) {
+    for (int v = from; v < m_rows; ++v) {
         const int row = dataSetRow(v);
         switch (match.at(row)) {
         case PrefixIndex::Match::No:

@@ -100,6 +100,9 @@ public:
     // Reads the column's texts into the search index while the program is idle, a slice at a time,
     // so that the first search does not wait for them (the grid's focused column).
     void prepareSearch(int column);
+    // A search that comes before the index is whole reads so many rows one by one before it waits
+    // for the index.
+    static constexpr int directSearchRows = 1024;
 
     // True while the model passes a change of the dataset's rows on to its views.
     bool changing() const { return m_changing > 0; }
@@ -127,6 +130,14 @@ private:
     QString searchText(int dataSetRow, int column) const; // the shown text; empty for a null value
     bool searchIndexFits(int column) const;
     void clearSearchIndex() const;
+    int searchBytesField() const; // the search column's field when its texts are read as UTF-8, else -1
+    enum class SearchEdit
+    {
+        Append,
+        Insert,
+        Replace,
+    };
+    void indexSearchRow(int dataSetRow, SearchEdit edit) const;
     void indexSearchRows(qint64 budgetNs) const; // rows not yet indexed, for so long (< 0: all)
     void indexWhileIdle();
 

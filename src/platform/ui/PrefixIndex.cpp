@@ -3,7 +3,9 @@
 #include "platform/db/Collation.h"
 
 #include <QHashFunctions>
+#include <QString>
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace ui {
@@ -15,6 +17,95 @@ constexpr size_t looseLimit = 1024; // loose texts are tested one by one; more b
 QStringView view(std::u16string_view s)
 {
     return QStringView(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// A quick hash of a few bytes, eight at a time, for the texts of a column, which are short and each
+// hashed once for every row that holds it. The last eight bytes are read whole even where they
+// overlap the ones before, so that no length takes a loop of its own.
+uint32_t hashBytes(std::string_view bytes)
+{
+    const char* p = bytes.data();
+    const size_t n = bytes.size();
+    const auto load64 = [](const char* at) {
+        uint64_t v;
+        std::memcpy(&v, at, sizeof v);
+        return v;
+    };
+    const auto load32 = [](const char* at) {
+        uint32_t v;
+        std::memcpy(&v, at, sizeof v);
+        return static_cast<uint64_t>(v);
+    };
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    const auto mix = [&h](uint64_t word) {
+        h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    };
+    if (n >= 8) {
+        for (size_t at = 0; at + 8 < n; at += 8)
+            mix(load64(p + at));
+        mix(load64(p + n - 8));
+    } else if (n >= 4) {
+        mix(load32(p) << 32 | load32(p + n - 4));
+    } else if (n > 0) {
+        const auto byte = [p](size_t at) { return static_cast<uint64_t>(static_cast<unsigned char>(p[at])); };
+        mix(byte(0) << 16 | byte(n / 2) << 8 | byte(n - 1));
+    }
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return static_cast<uint32_t>(h);
+}
+
+constexpr size_t unknown = std::string_view::npos;
+
+// How many of a UTF-8 text's first bytes make its first maxChars characters (UTF-16 units, as
+// QString counts them; a character of two units begun within them is taken whole), so that they
+// decode alone to what the whole text begins with; all of them when the text is no longer. unknown
+// when only decoding the whole text tells: bytes among them that are not UTF-8, which
+// QString::fromUtf8 replaces as it sees fit, or a leading byte order mark, which it drops.
+size_t headBytes(std::string_view text)
+{
+    constexpr auto maxChars = static_cast<size_t>(PrefixIndex::maxChars);
+    if (text.size() <= maxChars) // a byte makes a character at most
+        return text.size();
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    if (p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
+        return unknown;
+    const auto follows = [&](size_t at, unsigned char low = 0x80, unsigned char high = 0xBF) {
+        return at < n && p[at] >= low && p[at] <= high;
+    };
+    size_t at = 0;
+    size_t chars = 0;
+    while (chars < maxChars && at < n) {
+        const unsigned char b = p[at];
+        if (b < 0x80) {
+            at += 1;
+            chars += 1;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            if (!follows(at + 1))
+                return unknown;
+            at += 2;
+            chars += 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            // no overlong forms (E0 80..9F), no surrogates (ED A0..BF)
+            if (!follows(at + 1, b == 0xE0 ? 0xA0 : 0x80, b == 0xED ? 0x9F : 0xBF) || !follows(at + 2))
+                return unknown;
+            at += 3;
+            chars += 1;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            // no overlong forms (F0 80..8F), nothing past U+10FFFF (F4 90..BF)
+            if (!follows(at + 1, b == 0xF0 ? 0x90 : 0x80, b == 0xF4 ? 0x8F : 0xBF) || !follows(at + 2) ||
+                !follows(at + 3))
+                return unknown;
+            at += 4;
+            chars += 2;
+        } else {
+            return unknown;
+        }
+    }
+    return at;
 }
 } // namespace
 
@@ -72,6 +163,43 @@ uint32_t PrefixIndex::idOf(QStringView text)
     return id;
 }
 
+void PrefixIndex::growUtf8()
+{
+    std::vector<uint32_t> table(std::max<size_t>(m_utf8Slots.size() * 2, 1024), emptySlot);
+    const size_t mask = table.size() - 1;
+    for (uint32_t k = 0; k < m_utf8Keys.size(); ++k) {
+        size_t s = m_utf8Keys[k].hash & mask;
+        while (table[s] != emptySlot)
+            s = (s + 1) & mask;
+        table[s] = k;
+    }
+    m_utf8Slots = std::move(table);
+}
+
+uint32_t PrefixIndex::idOfUtf8(std::string_view text)
+{
+    const size_t head = headBytes(text);
+    if (head == unknown)
+        return idOf(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    text = text.substr(0, head);
+    if ((m_utf8Keys.size() + 1) * 2 > m_utf8Slots.size())
+        growUtf8();
+    const size_t mask = m_utf8Slots.size() - 1;
+    const uint32_t hash = hashBytes(text);
+    size_t s = hash & mask;
+    for (; m_utf8Slots[s] != emptySlot; s = (s + 1) & mask) {
+        const Utf8Key& k = m_utf8Keys[m_utf8Slots[s]];
+        if (k.hash == hash && std::string_view(m_utf8.data() + k.start, k.size) == text)
+            return k.id;
+    }
+    const uint32_t id = idOf(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    const auto start = static_cast<uint32_t>(m_utf8.size());
+    m_utf8.insert(m_utf8.end(), text.begin(), text.end());
+    m_utf8Slots[s] = static_cast<uint32_t>(m_utf8Keys.size());
+    m_utf8Keys.push_back({start, static_cast<uint32_t>(text.size()), hash, id});
+    return id;
+}
+
 void PrefixIndex::seal()
 {
     const auto before = [this](uint32_t a, uint32_t b) { return folded(a) < folded(b); };
@@ -103,6 +231,21 @@ void PrefixIndex::insert(int row, QStringView text)
 void PrefixIndex::replace(int row, QStringView text)
 {
     m_textOf[row] = idOf(text);
+}
+
+void PrefixIndex::appendUtf8(std::string_view text)
+{
+    m_textOf.push_back(idOfUtf8(text));
+}
+
+void PrefixIndex::insertUtf8(int row, std::string_view text)
+{
+    m_textOf.insert(m_textOf.begin() + row, idOfUtf8(text));
+}
+
+void PrefixIndex::replaceUtf8(int row, std::string_view text)
+{
+    m_textOf[row] = idOfUtf8(text);
 }
 
 void PrefixIndex::remove(int row)

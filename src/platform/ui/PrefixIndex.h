@@ -24,6 +24,12 @@ public:
     void insert(int row, QStringView text);
     void replace(int row, QStringView text);
     void remove(int row);
+    // The same for a text given as UTF-8, which stands for what QString::fromUtf8 makes of it. A text
+    // whose bytes were seen before is neither decoded nor folded again: rows that repeat texts cost
+    // little more than hashing their bytes.
+    void appendUtf8(std::string_view text);
+    void insertUtf8(int row, std::string_view text);
+    void replaceUtf8(int row, std::string_view text);
 
     // Which rows' texts start with a typed text, as db::startsWithIgnoringMarks decides.
     class Match
@@ -53,9 +59,11 @@ private:
         uint32_t size;
     };
     uint32_t idOf(QStringView text); // adds the text when it is new
+    uint32_t idOfUtf8(std::string_view text);
     std::u16string_view raw(uint32_t id) const;
     std::u16string_view folded(uint32_t id) const;
     void grow();
+    void growUtf8();
     void seal(); // the loose texts become a sorted run
 
     std::vector<char16_t> m_chars;
@@ -64,6 +72,19 @@ private:
     std::vector<std::vector<uint32_t>> m_runs;
     std::vector<uint32_t> m_loose;  // texts not yet in a run
     std::vector<uint32_t> m_textOf; // row -> text
+
+    // The UTF-8 bytes that make each text's first maxChars characters, as they came, with the text
+    // they make; several byte strings may make one text.
+    struct Utf8Key
+    {
+        uint32_t start; // in m_utf8
+        uint32_t size;
+        uint32_t hash;
+        uint32_t id; // the text
+    };
+    std::vector<char> m_utf8;
+    std::vector<Utf8Key> m_utf8Keys;
+    std::vector<uint32_t> m_utf8Slots; // open addressing over m_utf8Keys; emptySlot where free
 };
 
 } // namespace ui
