@@ -2,8 +2,9 @@
 //   show:   from showing the main window to its grid painted with the first rows (target: 0.5 s),
 //           the longest the program leaves input waiting from then until every order is read
 //           (target: 50 ms), and the time until every order is read, against opening the orders
-//           dataset alone in the same run; the longest wait of the same program idle for as long
-//           is printed beside it, as the floor the machine's own load puts under the delays;
+//           dataset alone in the same run; the longest wait of the same program idle for as long,
+//           and how often either waited longer than 50 ms, are printed beside it, as the floor the
+//           machine's own stalls put under the delays;
 //   search: incremental search of a name in the orders grid, per keystroke, with the repaint that
 //           follows it (target: 20 ms at most): with the payer column focused and the program idle
 //           for a moment before typing, for a name the grid holds and for one it does not hold
@@ -85,11 +86,42 @@ private:
     ui::DataGrid* m_grid;
 };
 
+// A timer due at every turn of the event loop: the time between two of its calls is how long input
+// would have waited. The longest turn, and how many were longer than the target's 50 ms: the machine
+// itself stalls a process now and then, which the same count for an idle program shows.
+class TurnWatch
+{
+public:
+    TurnWatch()
+    {
+        m_tick.setInterval(0);
+        QObject::connect(&m_tick, &QTimer::timeout, [this] {
+            const qint64 now = m_time.nsecsElapsed();
+            const double ms = (now - m_last) / 1e6;
+            worstMs = std::max(worstMs, ms);
+            if (ms > 50)
+                ++longTurns;
+            m_last = now;
+        });
+        m_tick.start();
+        m_time.start();
+    }
+    double seconds() const { return m_time.nsecsElapsed() / 1e9; }
+    double worstMs = 0;
+    int longTurns = 0;
+
+private:
+    QTimer m_tick;
+    QElapsedTimer m_time;
+    qint64 m_last = 0;
+};
+
 struct StartFigures
 {
     double firstRowsMs = 0;  // until the grid is painted with rows
     double worstDelayMs = 0; // the longest turn of the event loop until every order is read
-    double allRowsMs = 0;    // until every order is read
+    double longTurnsPerSecond = 0;
+    double allRowsMs = 0; // until every order is read
 };
 
 StartFigures showWindow(int orders)
@@ -99,18 +131,8 @@ StartFigures showWindow(int orders)
     PaintWatch watch(grid);
     StartFigures f;
     QElapsedTimer t;
-    // a timer due at every turn of the event loop: the time between two of its calls is how long
-    // input would have waited; showing the window itself counts as one such turn
-    qint64 last = 0;
-    QTimer tick;
-    tick.setInterval(0);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = t.nsecsElapsed();
-        f.worstDelayMs = std::max(f.worstDelayMs, (now - last) / 1e6);
-        last = now;
-    });
-    tick.start();
     t.start();
+    TurnWatch turns; // showing the window itself counts as a turn
     mainform->show();
     auto allRead = [&] { return dbform->Obrazci->recordCount() >= orders; };
     while ((!watch.painted || !allRead()) && t.elapsed() < 120000) {
@@ -121,30 +143,29 @@ StartFigures showWindow(int orders)
     f.allRowsMs = t.nsecsElapsed() / 1e6;
     // the last turn, which read the last rows
     QCoreApplication::processEvents();
+    f.worstDelayMs = turns.worstMs;
+    f.longTurnsPerSecond = turns.longTurns / turns.seconds();
     if (!watch.painted)
         std::fprintf(stderr, "the grid was never painted with rows\n");
     return f;
 }
 
-// The longest turn of the event loop of the same program doing nothing for so long: what the machine
-// itself makes input wait, the floor under the delays measured while reading.
-double idleWorstTurnMs(int ms)
+// The turns of the event loop of the same program doing nothing for so long: what the machine itself
+// makes input wait, the floor under the delays measured while reading.
+struct IdleFigures
+{
+    double worstMs = 0;
+    double longTurnsPerSecond = 0;
+};
+
+IdleFigures idleTurns(int ms)
 {
     QElapsedTimer t;
-    qint64 last = 0;
-    double worst = 0;
-    QTimer tick;
-    tick.setInterval(0);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = t.nsecsElapsed();
-        worst = std::max(worst, (now - last) / 1e6);
-        last = now;
-    });
-    tick.start();
     t.start();
+    TurnWatch turns;
     while (t.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return worst;
+    return {turns.worstMs, turns.longTurns / turns.seconds()};
 }
 
 void closeWindow()
@@ -216,10 +237,10 @@ KeyTimes typeInGrid(ui::DataGrid* grid, const QString& text)
 }
 
 // The median of the rounds, with the lowest and the highest in brackets.
-QString spread(std::vector<double> v)
+QString spread(std::vector<double> v, const char* unit = "ms")
 {
     std::sort(v.begin(), v.end());
-    return QString::asprintf("%.1f ms [%.1f-%.1f]", v[v.size() / 2], v.front(), v.back());
+    return QString::asprintf("%.1f %s [%.1f-%.1f]", v[v.size() / 2], unit, v.front(), v.back());
 }
 
 } // namespace
@@ -237,23 +258,29 @@ int main(int argc, char** argv)
     fillOrders(orders);
 
     // --- show ------------------------------------------------------------------------------------
-    std::vector<double> open, first, delay, all, idle;
+    std::vector<double> open, first, delay, longTurns, all, idle, idleLongTurns;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
     for (int round = 0; round < rounds; ++round) {
         open.push_back(openDatasetMs());
         const StartFigures f = showWindow(orders);
         first.push_back(f.firstRowsMs);
         delay.push_back(f.worstDelayMs);
+        longTurns.push_back(f.longTurnsPerSecond);
         all.push_back(f.allRowsMs);
-        idle.push_back(idleWorstTurnMs(static_cast<int>(std::min(f.allRowsMs, 5000.0))));
+        const IdleFigures i = idleTurns(static_cast<int>(std::min(f.allRowsMs, 10000.0)));
+        idle.push_back(i.worstMs);
+        idleLongTurns.push_back(i.longTurnsPerSecond);
         if (round < rounds - 1)
             closeWindow();
     }
     std::printf("show the main window with %d orders: first rows painted after %s (target <= 500 ms); input "
-                "waits at most %s (target <= 50 ms); every order read after %s; opening the orders dataset "
-                "alone: %s; the same program idle afterwards waits at most %s\n",
-                orders, qPrintable(spread(first)), qPrintable(spread(delay)), qPrintable(spread(all)),
-                qPrintable(spread(open)), qPrintable(spread(idle)));
+                "waits at most %s (target <= 50 ms), longer than 50 ms %s; every order read after %s; "
+                "opening the orders dataset alone: %s; the same program idle afterwards waits at most %s, "
+                "longer than 50 ms %s\n",
+                orders, qPrintable(spread(first)), qPrintable(spread(delay)),
+                qPrintable(spread(longTurns, "times a second")), qPrintable(spread(all)),
+                qPrintable(spread(open)), qPrintable(spread(idle)),
+                qPrintable(spread(idleLongTurns, "times a second")));
     std::fflush(stdout);
 
     // --- search ----------------------------------------------------------------------------------

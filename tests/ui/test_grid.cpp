@@ -397,10 +397,10 @@ TEST_F(GridTest, IncrementalSearchReadsLongTextsToTheirEnd)
     EXPECT_EQ(grid->dataModel()->findPrefix(1, head + "Ljubljanix"), -1);
 }
 
-// Over more rows than a key reads one by one before it waits for the search index, and than the index
-// reads at a time: the first row from a start that shows a text beginning with the typed one, whether
-// the index is whole or still being read, for texts read as stored and the record being edited, after
-// rows change, come and go, and in another order.
+// Over more rows than a key reads one by one before it waits for the search index, than the index
+// reads at a time, and than one thread gathers when the key waits: the first row from a start that
+// shows a text beginning with the typed one, whether the index is whole or still being read, for texts
+// read as stored and the record being edited, after rows change, come and go, and in another order.
 TEST_F(GridTest, IncrementalSearchOverManyRowsFindsWhatTheRowsShow)
 {
     const QString head = QString::fromUtf8("Društvo upokojencev Šentvid pri ");

@@ -196,23 +196,44 @@ TEST(PrefixIndex, TextsGivenAsUtf8AnswerAsTheirDecodedTexts)
                 typed << t.first(n);
     }
 
-    // rows given as bytes, as decoded texts, or both by turns
+    // rows given as bytes, as decoded texts, both by turns, or gathered in ranges apart from the index
+    // (some of them given later as decoded texts)
     enum Given
     {
         Utf8,
         Decoded,
-        ByTurns
+        ByTurns,
+        Gathered
     };
-    for (const Given given : {Utf8, Decoded, ByTurns}) {
+    for (const Given given : {Utf8, Decoded, ByTurns, Gathered}) {
         SCOPED_TRACE(given);
-        const auto asBytes = [given](int row) { return given == Utf8 || (given == ByTurns && row % 2 == 0); };
+        const auto asBytes = [given](int row) {
+            return given == Utf8 || given == Gathered || (given == ByTurns && row % 2 == 0);
+        };
         ui::PrefixIndex index;
         QStringList rows = texts;
-        for (int row = 0; row < static_cast<int>(bytes.size()); ++row) {
-            if (asBytes(row))
-                index.appendUtf8(bytes[row]);
-            else
-                index.append(texts[row]);
+        const int count = static_cast<int>(bytes.size());
+        if (given == Gathered) {
+            const auto later = [](int row) { return row % 7 == 3; };
+            // in two calls, the second with parts of one row and of many
+            int row = 0;
+            for (const std::vector<int>& ends : {std::vector<int>{count / 3}, {count / 3 + 1, count}}) {
+                std::vector<ui::PrefixIndex::Utf8Rows> parts(ends.size());
+                for (size_t p = 0; p < ends.size(); ++p)
+                    for (; row < ends[p]; ++row)
+                        later(row) ? parts[p].addLater() : parts[p].add(bytes[row]);
+                index.appendRows(parts);
+            }
+            for (int row = 0; row < count; ++row)
+                if (later(row))
+                    index.replace(row, texts[row]);
+        } else {
+            for (int row = 0; row < count; ++row) {
+                if (asBytes(row))
+                    index.appendUtf8(bytes[row]);
+                else
+                    index.append(texts[row]);
+            }
         }
         EXPECT_EQ(index.distinctTexts(), decoded.distinctTexts());
         expectAnswers(index, rows, true, typed);
@@ -269,21 +290,36 @@ TEST(PrefixIndex, TextsGivenAsUtf8AnswerAsTheirDecodedTexts)
     }
 }
 
-// Many texts given as UTF-8 stay apart, however many the index holds and whatever their bytes hash to.
+// Many texts given as UTF-8 stay apart, however many the index holds and whatever their bytes hash to,
+// given one by one or gathered in parts.
 TEST(PrefixIndex, ManyTextsGivenAsUtf8StayApart)
 {
     constexpr int count = 100000;
-    ui::PrefixIndex index;
+    std::vector<std::string> texts;
     for (int i = 0; i < count; ++i)
-        index.appendUtf8("Ime " + std::to_string(i));
+        texts.push_back("Ime " + std::to_string(i));
     for (int i = 0; i < count; i += 97) // seen before
-        index.appendUtf8("Ime " + std::to_string(i));
-    EXPECT_EQ(index.distinctTexts(), static_cast<size_t>(count));
-    const ui::PrefixIndex::Match match = index.match(QStringLiteral("ime 4242"));
-    for (int row = 0; row < index.rows(); ++row) {
-        const int i = row < count ? row : (row - count) * 97;
-        const bool expected = i == 4242 || (i >= 42420 && i <= 42429);
-        ASSERT_EQ(match.at(row), expected ? Answer::Yes : Answer::No) << row;
+        texts.push_back("Ime " + std::to_string(i));
+    for (const bool gathered : {false, true}) {
+        SCOPED_TRACE(gathered ? "gathered" : "one by one");
+        ui::PrefixIndex index;
+        if (gathered) {
+            std::vector<ui::PrefixIndex::Utf8Rows> parts(4);
+            for (size_t row = 0; row < texts.size(); ++row)
+                parts[row * parts.size() / texts.size()].add(texts[row]);
+            index.appendRows(parts);
+        } else {
+            for (const std::string& t : texts)
+                index.appendUtf8(t);
+        }
+        EXPECT_EQ(index.distinctTexts(), static_cast<size_t>(count));
+        const ui::PrefixIndex::Match match = index.match(QStringLiteral("ime 4242"));
+        ASSERT_EQ(index.rows(), static_cast<int>(texts.size()));
+        for (int row = 0; row < index.rows(); ++row) {
+            const int i = row < count ? row : (row - count) * 97;
+            const bool expected = i == 4242 || (i >= 42420 && i <= 42429);
+            ASSERT_EQ(match.at(row), expected ? Answer::Yes : Answer::No) << row;
+        }
     }
 }
 

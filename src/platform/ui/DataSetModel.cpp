@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <array>
+#include <exception>
+#include <thread>
 
 namespace ui {
 
@@ -455,32 +457,100 @@ void DataSetModel::indexSearchRow(int dataSetRow, SearchEdit edit) const
     }
 }
 
-void DataSetModel::indexSearchRows(qint64 budgetNs) const
+namespace {
+// The stored texts of rows from..to of a column, a batch at a time: rows lie apart in memory, and
+// finding a batch of them first lets the waits for their memory overlap. give(row, bytes) takes
+// each row's text, nullptr for a row whose text is not stored as the grid shows it; between batches
+// goOn() may stop the walk, which then returns the first row not given.
+template <typename Give, typename GoOn>
+int forStoredTexts(const db::DataSet& dataSet, int field, int from, int to, Give give, GoOn goOn)
 {
-    QElapsedTimer time;
-    time.start();
-    const int field = searchBytesField();
-    // A batch of rows' bytes is found first and then indexed: rows lie apart in memory, and finding
-    // many at once lets the waits for their memory overlap.
     constexpr int batch = 64;
     std::array<std::string_view, batch> bytes;
     std::array<bool, batch> stored{};
-    for (int first = m_search.rows(); first < m_rows; first += batch) {
-        const int n = std::min(batch, m_rows - first);
+    for (int first = from; first < to; first += batch) {
+        if (first > from && !goOn())
+            return first;
+        const int n = std::min(batch, to - first);
         for (int i = 0; i < n; ++i) {
-            stored[i] = field >= 0 && m_dataSet->textBytesAt(first + i, field, &bytes[i]);
+            stored[i] = field >= 0 && dataSet.textBytesAt(first + i, field, &bytes[i]);
             if (stored[i] && !bytes[i].empty())
                 prefetch(bytes[i].data());
         }
-        for (int i = 0; i < n; ++i) {
-            if (stored[i])
-                m_search.appendUtf8(bytes[i]);
-            else
-                m_search.append(searchText(first + i, m_searchColumn));
-        }
-        if (budgetNs >= 0 && (first / batch) % 4 == 3 && time.nsecsElapsed() > budgetNs)
-            return;
+        for (int i = 0; i < n; ++i)
+            give(first + i, stored[i] ? &bytes[i] : nullptr);
     }
+    return to;
+}
+} // namespace
+
+// The rest of the index at once, its rows gathered in ranges on several threads, so that a search
+// that waits for the index waits a fraction of the time. Only stored texts are gathered so; nothing
+// touches the rows meanwhile, as this thread waits for the others.
+bool DataSetModel::indexSearchRowsAtOnce() const
+{
+    const int field = searchBytesField();
+    const int first = m_search.rows();
+    const int left = m_rows - first;
+    const int threads =
+        std::min({static_cast<int>(std::thread::hardware_concurrency()), 8, left / gatherRowsPerThread});
+    if (field < 0 || threads < 2)
+        return false;
+    std::vector<PrefixIndex::Utf8Rows> parts(threads);
+    std::vector<std::vector<int>> later(threads); // rows whose texts are not stored as they are shown
+    std::vector<std::exception_ptr> failures(threads);
+    const auto gather = [&](int part) {
+        try {
+            const int from = first + static_cast<int>(static_cast<qint64>(left) * part / threads);
+            const int to = first + static_cast<int>(static_cast<qint64>(left) * (part + 1) / threads);
+            forStoredTexts(
+                *m_dataSet, field, from, to,
+                [&](int row, const std::string_view* bytes) {
+                    if (bytes) {
+                        parts[part].add(*bytes);
+                    } else {
+                        parts[part].addLater();
+                        later[part].push_back(row);
+                    }
+                },
+                [] { return true; });
+        } catch (...) {
+            failures[part] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        helpers.reserve(threads - 1);
+        for (int part = 1; part < threads; ++part)
+            helpers.emplace_back(gather, part);
+        gather(0);
+    }
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+    m_search.appendRows(parts);
+    for (const std::vector<int>& rows : later)
+        for (const int row : rows)
+            m_search.replace(row, searchText(row, m_searchColumn));
+    return true;
+}
+
+void DataSetModel::indexSearchRows(qint64 budgetNs) const
+{
+    if (budgetNs < 0 && indexSearchRowsAtOnce())
+        return;
+    QElapsedTimer time;
+    time.start();
+    int batches = 0;
+    forStoredTexts(
+        *m_dataSet, searchBytesField(), m_search.rows(), m_rows,
+        [this](int row, const std::string_view* bytes) {
+            if (bytes)
+                m_search.appendUtf8(*bytes);
+            else
+                m_search.append(searchText(row, m_searchColumn));
+        },
+        [&] { return budgetNs < 0 || ++batches % 4 != 0 || time.nsecsElapsed() <= budgetNs; });
 }
 
 void DataSetModel::indexWhileIdle()

@@ -103,6 +103,9 @@ public:
     // A search that comes before the index is whole reads so many rows one by one before it waits
     // for the index.
     static constexpr int directSearchRows = 1024;
+    // Then the rest of the index is read at once, by a thread for every so many rows (as many as the
+    // computer runs at once, at most eight).
+    static constexpr int gatherRowsPerThread = 1024;
 
     // True while the model passes a change of the dataset's rows on to its views.
     bool changing() const { return m_changing > 0; }
@@ -139,6 +142,7 @@ private:
     };
     void indexSearchRow(int dataSetRow, SearchEdit edit) const;
     void indexSearchRows(qint64 budgetNs) const; // rows not yet indexed, for so long (< 0: all)
+    bool indexSearchRowsAtOnce() const;
     void indexWhileIdle();
 
     QPointer<db::DataSource> m_source;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <thread>
 
 namespace ui {
 
@@ -126,17 +127,27 @@ std::u16string_view PrefixIndex::folded(uint32_t id) const
     return {m_chars.data() + t.start + t.size, t.size};
 }
 
-void PrefixIndex::grow()
+namespace {
+// An open-addressing table twice the size (1024 slots at least) over entries 0..count-1.
+template <typename HashOf>
+std::vector<uint32_t> grownTable(size_t size, size_t count, HashOf hashOf)
 {
-    std::vector<uint32_t> table(std::max<size_t>(m_slots.size() * 2, 1024), emptySlot);
+    std::vector<uint32_t> table(std::max<size_t>(size * 2, 1024), emptySlot);
     const size_t mask = table.size() - 1;
-    for (uint32_t id = 0; id < m_texts.size(); ++id) {
-        size_t s = qHash(view(raw(id))) & mask;
+    for (uint32_t k = 0; k < count; ++k) {
+        size_t s = hashOf(k) & mask;
         while (table[s] != emptySlot)
             s = (s + 1) & mask;
-        table[s] = id;
+        table[s] = k;
     }
-    m_slots = std::move(table);
+    return table;
+}
+} // namespace
+
+void PrefixIndex::grow()
+{
+    m_slots =
+        grownTable(m_slots.size(), m_texts.size(), [this](uint32_t id) { return qHash(view(raw(id))); });
 }
 
 uint32_t PrefixIndex::idOf(QStringView text)
@@ -165,15 +176,8 @@ uint32_t PrefixIndex::idOf(QStringView text)
 
 void PrefixIndex::growUtf8()
 {
-    std::vector<uint32_t> table(std::max<size_t>(m_utf8Slots.size() * 2, 1024), emptySlot);
-    const size_t mask = table.size() - 1;
-    for (uint32_t k = 0; k < m_utf8Keys.size(); ++k) {
-        size_t s = m_utf8Keys[k].hash & mask;
-        while (table[s] != emptySlot)
-            s = (s + 1) & mask;
-        table[s] = k;
-    }
-    m_utf8Slots = std::move(table);
+    m_utf8Slots =
+        grownTable(m_utf8Slots.size(), m_utf8Keys.size(), [this](uint32_t k) { return m_utf8Keys[k].hash; });
 }
 
 uint32_t PrefixIndex::idOfUtf8(std::string_view text)
@@ -246,6 +250,74 @@ void PrefixIndex::insertUtf8(int row, std::string_view text)
 void PrefixIndex::replaceUtf8(int row, std::string_view text)
 {
     m_textOf[row] = idOfUtf8(text);
+}
+
+void PrefixIndex::Utf8Rows::grow()
+{
+    m_slots = grownTable(m_slots.size(), m_distinct.size(), [this](uint32_t k) { return m_hashes[k]; });
+}
+
+void PrefixIndex::Utf8Rows::add(std::string_view text)
+{
+    // only the bytes that make the kept characters tell texts apart
+    const size_t head = headBytes(text);
+    if (head != unknown)
+        text = text.substr(0, head);
+    if ((m_distinct.size() + 1) * 2 > m_slots.size())
+        grow();
+    const size_t mask = m_slots.size() - 1;
+    const uint32_t hash = hashBytes(text);
+    size_t s = hash & mask;
+    for (; m_slots[s] != emptySlot; s = (s + 1) & mask) {
+        const uint32_t k = m_slots[s];
+        if (m_hashes[k] == hash && m_distinct[k] == text) {
+            m_of.push_back(k);
+            return;
+        }
+    }
+    const auto k = static_cast<uint32_t>(m_distinct.size());
+    m_distinct.push_back(text);
+    m_hashes.push_back(hash);
+    m_slots[s] = k;
+    m_of.push_back(k);
+}
+
+void PrefixIndex::Utf8Rows::addLater()
+{
+    m_of.push_back(later);
+}
+
+void PrefixIndex::appendRows(const std::vector<Utf8Rows>& parts)
+{
+    // The distinct texts first, in the parts' order, then every row in its place: the rows of each
+    // part on a thread of its own when there are many.
+    std::vector<std::vector<uint32_t>> ids(parts.size());
+    size_t rows = 0;
+    bool later = false;
+    for (size_t p = 0; p < parts.size(); ++p) {
+        const Utf8Rows& part = parts[p];
+        ids[p].resize(part.m_distinct.size());
+        for (size_t k = 0; k < ids[p].size(); ++k)
+            ids[p][k] = idOfUtf8(part.m_distinct[k]);
+        rows += part.m_of.size();
+        later = later || std::find(part.m_of.begin(), part.m_of.end(), Utf8Rows::later) != part.m_of.end();
+    }
+    const uint32_t empty = later ? idOf(QStringView()) : 0;
+    size_t at = m_textOf.size();
+    m_textOf.resize(at + rows);
+    const auto fill = [&](size_t p, size_t to) {
+        for (const uint32_t k : parts[p].m_of)
+            m_textOf[to++] = k == Utf8Rows::later ? empty : ids[p][k];
+    };
+    constexpr size_t rowsPerThread = 16384;
+    std::vector<std::jthread> helpers;
+    for (size_t p = 0; p < parts.size(); ++p) {
+        if (p > 0 && rows >= 2 * rowsPerThread)
+            helpers.emplace_back(fill, p, at);
+        else
+            fill(p, at);
+        at += parts[p].m_of.size();
+    }
 }
 
 void PrefixIndex::remove(int row)

@@ -31,6 +31,29 @@ public:
     void insertUtf8(int row, std::string_view text);
     void replaceUtf8(int row, std::string_view text);
 
+    // The UTF-8 texts of a range of rows, gathered apart from the index (several ranges at once, on
+    // threads of their own): each distinct byte string once and, for each row, which one it holds.
+    // The byte strings are not copied: they must stay where they are until the index has taken them.
+    class Utf8Rows
+    {
+    public:
+        void add(std::string_view text);
+        void addLater(); // a row whose text is given after appendRows, with replace
+        size_t rows() const { return m_of.size(); }
+
+    private:
+        friend class PrefixIndex;
+        static constexpr uint32_t later = ~0u;
+        void grow();
+        std::vector<std::string_view> m_distinct;
+        std::vector<uint32_t> m_hashes; // of m_distinct
+        std::vector<uint32_t> m_slots;  // open addressing over m_distinct
+        std::vector<uint32_t> m_of;     // row -> distinct byte string, or later
+    };
+    // The rows gathered in the parts, one part after another, after the rows the index has; each
+    // distinct text is decoded once at most.
+    void appendRows(const std::vector<Utf8Rows>& parts);
+
     // Which rows' texts start with a typed text, as db::startsWithIgnoringMarks decides.
     class Match
     {
