@@ -236,6 +236,18 @@ KeyTimes typeInGrid(ui::DataGrid* grid, const QString& text)
     return k;
 }
 
+// The keys of a text typed in each round.
+struct KeyRounds
+{
+    std::vector<double> mean, worst, worstKey;
+    void add(const KeyTimes& k)
+    {
+        mean.push_back(k.mean);
+        worst.push_back(k.worst);
+        worstKey.push_back(k.worstKey);
+    }
+};
+
 // The median of the rounds, with the lowest and the highest in brackets.
 QString spread(std::vector<double> v, const char* unit = "ms")
 {
@@ -292,7 +304,8 @@ int main(int argc, char** argv)
     const QString present = grid->model()->index(grid->model()->rowCount() - 1, payer).data().toString();
     const QString absent = QStringLiteral("Zdenka Zdolšek");
     const QChar noPayer = u'Q'; // no payer's name begins with it
-    std::vector<double> hitMean, hitWorst, hitKey, missMean, missWorst, missKey, firstHit, firstMiss, build;
+    KeyRounds hit, miss;
+    std::vector<double> firstHit, firstMiss, build;
     QString found;
     for (int round = 0; round < rounds; ++round) {
         // typing after a pause in the focused column
@@ -300,17 +313,12 @@ int main(int argc, char** argv)
         idleFor(pauseMs);
         focusColumn(grid, payer);
         idleFor(pauseMs);
-        const KeyTimes hit = typeInGrid(grid, present);
-        hitMean.push_back(hit.mean);
-        hitWorst.push_back(hit.worst);
-        hitKey.push_back(hit.worstKey);
-        found = hit.found;
+        const KeyTimes typed = typeInGrid(grid, present);
+        hit.add(typed);
+        found = typed.found;
         focusColumn(grid, payer);
         idleFor(pauseMs);
-        const KeyTimes miss = typeInGrid(grid, absent);
-        missMean.push_back(miss.mean);
-        missWorst.push_back(miss.worst);
-        missKey.push_back(miss.worstKey);
+        miss.add(typeInGrid(grid, absent));
         // the first key at once after moving to the column, one that rows near the top begin with and
         // one that no row begins with
         focusColumn(grid, other);
@@ -333,12 +341,12 @@ int main(int argc, char** argv)
         "incremental search for \"%s\" (%lld keys) after a pause of %d ms in the payer column: %s per "
         "key on average, %s at most (target <= 20 ms), the key alone without its repaint at most %s; "
         "found \"%s\"\n",
-        qPrintable(present), static_cast<long long>(present.size()), pauseMs, qPrintable(spread(hitMean)),
-        qPrintable(spread(hitWorst)), qPrintable(spread(hitKey)), qPrintable(found));
+        qPrintable(present), static_cast<long long>(present.size()), pauseMs, qPrintable(spread(hit.mean)),
+        qPrintable(spread(hit.worst)), qPrintable(spread(hit.worstKey)), qPrintable(found));
     std::printf("incremental search for a name no order has, \"%s\", after a pause of %d ms: %s per key on "
                 "average, %s at most (target <= 20 ms), the key alone without its repaint at most %s\n",
-                qPrintable(absent), pauseMs, qPrintable(spread(missMean)), qPrintable(spread(missWorst)),
-                qPrintable(spread(missKey)));
+                qPrintable(absent), pauseMs, qPrintable(spread(miss.mean)), qPrintable(spread(miss.worst)),
+                qPrintable(spread(miss.worstKey)));
     std::printf("the first key typed at once after moving to the payer column: \"%s\" %s, \"%s\" (no payer "
                 "begins with it) %s (target <= 20 ms); the column's search index takes %s to build\n",
                 qPrintable(QString(present.at(0))), qPrintable(spread(firstHit)),

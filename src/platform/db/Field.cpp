@@ -209,15 +209,15 @@ QVariant Field::convert(const QVariant& v) const
     if (keptAsIs(m_type, typeId))
         return v;
     // an empty text clears a field that is not a text
-    if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty() && m_type != FieldType::String &&
+    if (typeId == QMetaType::QString && v.toString().trimmed().isEmpty() && m_type != FieldType::String &&
         m_type != FieldType::Memo && m_type != FieldType::Blob)
         return QVariant();
     switch (m_type) {
     case FieldType::String:
     case FieldType::Memo:
-        return v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
+        return typeId == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
     case FieldType::Blob:
-        return v.typeId() == QMetaType::QString ? v.toString().toUtf8() : v.toByteArray();
+        return typeId == QMetaType::QString ? v.toString().toUtf8() : v.toByteArray();
     case FieldType::SmallInt:
     case FieldType::Integer: {
         // a number the field cannot hold is refused, never cut down to one it can

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QVarLengthArray>
+#include <exception>
 
 using namespace Firebird;
 
@@ -232,18 +233,18 @@ bool Query::doFetch(qint64 budgetNs, int maxRows)
         return false; // gone with the connection
     std::vector<PackedRow> taken;
     bool more = false;
+    std::exception_ptr failure; // after the rows read before it
     try {
         more = reader->take(taken, maxRows < 0 ? SIZE_MAX : static_cast<size_t>(maxRows), budgetNs);
     } catch (...) {
-        for (PackedRow& row : taken)
-            addRow(std::move(row));
-        m_select->close();
-        throw;
+        failure = std::current_exception();
     }
     for (PackedRow& row : taken)
         addRow(std::move(row));
     if (!more)
         m_select->close();
+    if (failure)
+        std::rethrow_exception(failure);
     return more;
 }
 
@@ -372,8 +373,6 @@ QString Query::insertWithKeySql() const
 void Query::runWrite(Write& write, const std::vector<QVariant>& buffer, const QVariant& oldKey)
 {
     static const QVariant none;
-    static const double unitsOf[] = {1,    1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
-                                     1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
     const RowLayout& kept = layout();
     QVarLengthArray<const QVariant*, 64> values(static_cast<qsizetype>(write.columns.size()));
     for (size_t i = 0; i < write.columns.size(); ++i) {
@@ -383,7 +382,7 @@ void Query::runWrite(Write& write, const std::vector<QVariant>& buffer, const QV
             const int scale = kept.scales[column];
             const double d = v.toDouble();
             // clearly within 64 bits of units, or else as the row would round it
-            if (!(scale >= 0 && scale <= 18 && std::fabs(d) * unitsOf[scale] < 9e18) &&
+            if (!(scale >= 0 && scale <= 18 && std::fabs(d) * powerOf10(scale) < 9e18) &&
                 !roundDecimal(d, scale))
                 throw DatabaseError("Število " + v.toString().toStdString() + " je preveliko za stolpec.");
         }

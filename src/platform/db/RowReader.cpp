@@ -35,11 +35,7 @@ void RowReader::run()
     std::exception_ptr failure;
     auto hand = [&](bool last) {
         std::lock_guard lock(m_mutex);
-        if (m_taken > 0 && m_taken == m_rows.size()) {
-            m_rows.clear();
-            m_taken = 0;
-        }
-        if (m_rows.empty())
+        if (m_rows.empty()) // take() empties it once every row was taken
             m_rows.swap(batch);
         else
             std::move(batch.begin(), batch.end(), std::back_inserter(m_rows));

@@ -18,13 +18,6 @@ size_t nullBytes(int columns)
 {
     return (static_cast<size_t>(columns) + 7) / 8;
 }
-
-double power10(int scale)
-{
-    static const double table[] = {1,    10,   100,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
-                                   1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
-    return scale >= 0 && scale <= 18 ? table[scale] : std::pow(10.0, scale);
-}
 } // namespace
 
 uint32_t PackedRow::offset(int index) const
@@ -107,7 +100,7 @@ QVariant PackedRow::value(const RowLayout& layout, int column) const
         }
     }
     case ColumnKind::Scaled:
-        return QVariant(static_cast<double>(int64(column)) / power10(layout.scales[column]));
+        return QVariant(static_cast<double>(int64(column)) / powerOf10(layout.scales[column]));
     case ColumnKind::Double:
         return QVariant(dbl(column));
     case ColumnKind::Date:

@@ -43,9 +43,9 @@ void store(unsigned char* p, T v)
     std::memcpy(p, &v, sizeof v);
 }
 
-// A whole number of units of 10^scale (scale <= 0) in the engine's type of a whole-number column,
-// when it fits; the engine then stores it as sent. Empty for other columns and for numbers out of
-// their range, which go as they are so that the engine reports the overflow.
+// Whether a whole number of units of 10^scale (scale <= 0) fits the engine's type of a whole-number
+// column, so that the engine stores it as sent. False for other columns and for numbers out of their
+// range, which go as they are so that the engine reports the overflow.
 bool fitsWholeColumn(unsigned type, int64_t units)
 {
     switch (type) {

@@ -429,30 +429,17 @@ void DataSetModel::indexSearchRow(int dataSetRow, SearchEdit edit) const
 {
     const int field = searchBytesField();
     std::string_view bytes;
-    if (field >= 0 && m_dataSet->textBytesAt(dataSetRow, field, &bytes)) {
-        switch (edit) {
-        case SearchEdit::Append:
-            m_search.appendUtf8(bytes);
-            break;
-        case SearchEdit::Insert:
-            m_search.insertUtf8(dataSetRow, bytes);
-            break;
-        case SearchEdit::Replace:
-            m_search.replaceUtf8(dataSetRow, bytes);
-            break;
-        }
-        return;
-    }
-    const QString text = searchText(dataSetRow, m_searchColumn);
+    const bool stored = field >= 0 && m_dataSet->textBytesAt(dataSetRow, field, &bytes);
+    const QString text = stored ? QString() : searchText(dataSetRow, m_searchColumn);
     switch (edit) {
     case SearchEdit::Append:
-        m_search.append(text);
+        stored ? m_search.appendUtf8(bytes) : m_search.append(text);
         break;
     case SearchEdit::Insert:
-        m_search.insert(dataSetRow, text);
+        stored ? m_search.insertUtf8(dataSetRow, bytes) : m_search.insert(dataSetRow, text);
         break;
     case SearchEdit::Replace:
-        m_search.replace(dataSetRow, text);
+        stored ? m_search.replaceUtf8(dataSetRow, bytes) : m_search.replace(dataSetRow, text);
         break;
     }
 }
@@ -461,16 +448,16 @@ namespace {
 // The stored texts of rows from..to of a column, a batch at a time: rows lie apart in memory, and
 // finding a batch of them first lets the waits for their memory overlap. give(row, bytes) takes
 // each row's text, nullptr for a row whose text is not stored as the grid shows it; between batches
-// goOn() may stop the walk, which then returns the first row not given.
+// goOn() may stop the walk.
 template <typename Give, typename GoOn>
-int forStoredTexts(const db::DataSet& dataSet, int field, int from, int to, Give give, GoOn goOn)
+void forStoredTexts(const db::DataSet& dataSet, int field, int from, int to, Give give, GoOn goOn)
 {
     constexpr int batch = 64;
     std::array<std::string_view, batch> bytes;
     std::array<bool, batch> stored{};
     for (int first = from; first < to; first += batch) {
         if (first > from && !goOn())
-            return first;
+            return;
         const int n = std::min(batch, to - first);
         for (int i = 0; i < n; ++i) {
             stored[i] = field >= 0 && dataSet.textBytesAt(first + i, field, &bytes[i]);
@@ -480,7 +467,6 @@ int forStoredTexts(const db::DataSet& dataSet, int field, int from, int to, Give
         for (int i = 0; i < n; ++i)
             give(first + i, stored[i] ? &bytes[i] : nullptr);
     }
-    return to;
 }
 } // namespace
 
