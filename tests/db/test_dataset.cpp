@@ -456,6 +456,38 @@ TEST(MemTable, HoldsRowsInMemoryOnly)
     EXPECT_TRUE(t.active());
 }
 
+// A change of a field's value reaches whoever listens from the moment they do, also after values
+// were set with no one listening, and stops when they leave.
+TEST(MemTable, FieldChangesReachListenersFromTheMomentTheyConnect)
+{
+    db::MemTable t;
+    t.addFieldDef("A", db::FieldType::String, 20);
+    t.open();
+    t.append();
+    t.fieldByName("A").setValue(QStringLiteral("prej"));
+    int fields = 0, rows = 0;
+    QObject listener;
+    QObject::connect(&t, &db::DataSet::fieldChanged, &listener, [&] { ++fields; });
+    t.fieldByName("A").setValue(QStringLiteral("med"));
+    EXPECT_EQ(fields, 1);
+    {
+        QObject other;
+        QObject::connect(&t, &db::DataSet::rowChanged, &other, [&] { ++rows; });
+        t.fieldByName("A").setValue(QStringLiteral("še"));
+        EXPECT_EQ(rows, 1);
+    }
+    QObject::disconnect(&t, nullptr, &listener, nullptr);
+    t.fieldByName("A").setValue(QStringLiteral("potem"));
+    t.post();
+    EXPECT_EQ(fields, 2);
+    EXPECT_EQ(rows, 1);
+    QSignalSpy spy(&t, &db::DataSet::fieldChanged);
+    t.edit();
+    t.fieldByName("A").setValue(QStringLiteral("zadnjič"));
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(t.fieldByName("A").asString(), QStringLiteral("zadnjič"));
+}
+
 TEST(Connection, AMissingOrBrokenFileIsAnErrorAndIsNotTouched)
 {
     QTemporaryDir dir;

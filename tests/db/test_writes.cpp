@@ -244,6 +244,50 @@ TEST_F(WritesTest, APostedRowHoldsWhatTheDatabaseStored)
     }
 }
 
+// An insert may leave out a null column only where the database would store a null for it
+// anyway: a column with a default of its own or of its domain still gets the null the record holds.
+// Every pattern of nulls is stored whole, more patterns than there are inserts kept for them.
+TEST_F(WritesTest, NullColumnsAreStoredAsNullsWithOrWithoutADefault)
+{
+    for (const char* ddl :
+         {"CREATE DOMAIN D_PRIVZETO AS VARCHAR(10) DEFAULT 'domena'",
+          "CREATE TABLE T_NULLS (ID INTEGER NOT NULL PRIMARY KEY, A VARCHAR(10), "
+          "B VARCHAR(10) DEFAULT 'privzeto', C D_PRIVZETO, D INTEGER, E BLOB SUB_TYPE TEXT)",
+          "CREATE SEQUENCE T_NULLS_GEN"}) {
+        dbform->SQL->setSql(QString::fromUtf8(ddl));
+        dbform->SQL->execute();
+    }
+    dbform->Server->commitRetaining();
+
+    db::Query t(dbform->Server);
+    t.setTableName(QStringLiteral("T_NULLS"));
+    t.setKeyFields(QStringLiteral("ID"));
+    t.setKeyGenerator(QStringLiteral("T_NULLS_GEN"));
+    t.open();
+    const char* columns[] = {"A", "B", "C", "D", "E"};
+    for (int set = 0; set < 32; ++set) {
+        SCOPED_TRACE(set);
+        const QVariant values[] = {QStringLiteral("a%1").arg(set), QStringLiteral("b"), QStringLiteral("č"),
+                                   set, QStringLiteral("besedilo %1").arg(set)};
+        t.append();
+        for (int c = 0; c < 5; ++c)
+            if (set >> c & 1)
+                t.fieldByName(columns[c]).setValue(values[c]);
+        t.post();
+        db::Query fresh(dbform->Server);
+        fresh.setSql(QStringLiteral("SELECT * FROM T_NULLS WHERE ID = :ID"));
+        fresh.paramByName("ID").setValue(t.fieldByName("ID").value());
+        fresh.open();
+        ASSERT_FALSE(fresh.isEmpty());
+        for (int c = 0; c < 5; ++c) {
+            const QVariant expected = set >> c & 1 ? values[c] : QVariant();
+            EXPECT_EQ(fresh.fieldByName(columns[c]).value().toString(), expected.toString()) << columns[c];
+            EXPECT_EQ(fresh.fieldByName(columns[c]).isNull(), expected.isNull()) << columns[c];
+            EXPECT_EQ(t.fieldByName(columns[c]).value(), fresh.fieldByName(columns[c]).value()) << columns[c];
+        }
+    }
+}
+
 } // namespace
 
 namespace {

@@ -4,6 +4,7 @@
 #include "DatabaseError.h"
 
 #include <QElapsedTimer>
+#include <QMetaMethod>
 #include <QTimer>
 #include <algorithm>
 #include <limits>
@@ -420,8 +421,32 @@ void DataSet::setCurrentValue(int column, QVariant value)
     if (m_fields[column]->readOnly())
         fail(this, "Cannot modify a read-only field");
     m_buffer[column] = std::move(value);
-    emit fieldChanged(m_fields[column].get());
-    emit rowChanged(m_current);
+    if (valueChangesHeard()) {
+        emit fieldChanged(m_fields[column].get());
+        emit rowChanged(m_current);
+    }
+}
+
+bool DataSet::valueChangesHeard()
+{
+    if (m_valueChangesHeard == Heard::Unknown) {
+        static const QMetaMethod field = QMetaMethod::fromSignal(&DataSet::fieldChanged);
+        static const QMetaMethod row = QMetaMethod::fromSignal(&DataSet::rowChanged);
+        m_valueChangesHeard = isSignalConnected(field) || isSignalConnected(row) ? Heard::Yes : Heard::No;
+    }
+    return m_valueChangesHeard == Heard::Yes;
+}
+
+void DataSet::connectNotify(const QMetaMethod& signal)
+{
+    (void)signal;
+    m_valueChangesHeard = Heard::Unknown;
+}
+
+void DataSet::disconnectNotify(const QMetaMethod& signal)
+{
+    (void)signal;
+    m_valueChangesHeard = Heard::Unknown;
 }
 
 // --- editing ---------------------------------------------------------------------------------

@@ -199,8 +199,13 @@ protected:
     void checkBrowse(const char* operation) const;
     void clearFields();
     void setState(State s);
+    // A change of a field's value is told only when something listens: a record filled field by
+    // field in code (an import) has no one to tell.
+    void connectNotify(const QMetaMethod& signal) override;
+    void disconnectNotify(const QMetaMethod& signal) override;
 
 private:
+    bool valueChangesHeard();
     QVariant storedValue(int row, int column) const;
     const QVariant& bufferValue(int column) const; // resolves a pending value
     void moveTo(int row);
@@ -230,6 +235,13 @@ private:
     PackedRow m_nullRow;            // a row of nulls, the place of a record being inserted
     std::unique_ptr<RowBuilder> m_packer;
     int m_current = -1;
+    enum class Heard : signed char
+    {
+        Unknown,
+        No,
+        Yes
+    };
+    Heard m_valueChangesHeard = Heard::Unknown; // found again when a connection is made or undone
     bool m_eof = true;
     bool m_bof = true;
     bool m_keepFields = false;

@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QVarLengthArray>
+#include <algorithm>
+#include <bit>
 #include <exception>
 
 using namespace Firebird;
@@ -139,6 +141,10 @@ void Query::resetWrites()
     m_insert = Write();
     m_update = Write();
     m_delete = Write();
+    m_partialInserts.clear();
+    m_omittable = 0;
+    m_omittableKnown = false;
+    m_lastInsert = nullptr;
 }
 
 Statement& Query::cached(std::unique_ptr<Statement>& slot, const QString& sql)
@@ -157,10 +163,11 @@ Statement& Query::prepared(std::unique_ptr<Statement>& slot, MakeSql makeSql)
     return *slot;
 }
 
-Query::Write& Query::preparedWrite(Write& write, QString (Query::*makeSql)() const)
+template <typename MakeSql>
+Query::Write& Query::preparedWrite(Write& write, MakeSql makeSql)
 {
     Statement* before = write.statement.get();
-    prepared(write.statement, [&] { return (this->*makeSql)(); });
+    prepared(write.statement, makeSql);
     if (write.statement.get() != before || write.columns.empty()) {
         const auto& names = write.statement->paramNames();
         write.columns.assign(names.size(), -1);
@@ -356,16 +363,81 @@ QVariant Query::doResolvePending(int column)
 }
 
 // insertSql() with the key taken from the generator when none is given, and given back.
-QString Query::insertWithKeySql() const
+// With sent, only the columns whose bits it sets.
+QString Query::insertWithKeySql(quint64 sent) const
 {
-    QStringList values;
+    QStringList names, values;
     const QString key = m_keyField.toUpper();
-    for (const QString& c : m_columnNames)
+    for (qsizetype i = 0; i < m_columnNames.size(); ++i) {
+        const QString& c = m_columnNames[i];
+        if (i < 64 && !(sent >> i & 1))
+            continue;
+        names << c;
         values << (c.compare(key, Qt::CaseInsensitive) == 0
                        ? QStringLiteral("COALESCE(:%1, NEXT VALUE FOR %2)").arg(c, m_generator)
                        : QLatin1Char(':') + c);
+    }
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
-        .arg(updatingTable(), columnList(QString()), values.join(QStringLiteral(", ")), key);
+        .arg(updatingTable(), names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")), key);
+}
+
+// The columns that the engine stores as null whether an insert names them with a null or leaves
+// them out: those of a table (not a view) with no default of their own or of their domain, not
+// computed and not an identity. Asked of the database once; when it cannot tell, none.
+quint64 Query::omittable()
+{
+    if (m_omittableKnown)
+        return m_omittable;
+    m_omittableKnown = true;
+    m_omittable = 0;
+    try {
+        Statement s(m_connection,
+                    QStringLiteral("SELECT TRIM(RF.RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS RF "
+                                   "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                                   "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
+                                   "WHERE RF.RDB$RELATION_NAME = :T AND R.RDB$VIEW_BLR IS NULL "
+                                   "AND RF.RDB$DEFAULT_SOURCE IS NULL AND F.RDB$DEFAULT_SOURCE IS NULL "
+                                   "AND F.RDB$COMPUTED_BLR IS NULL AND RF.RDB$IDENTITY_TYPE IS NULL"));
+        s.setParam(0, updatingTable());
+        s.open();
+        quint64 found = 0;
+        while (s.fetch()) {
+            const qsizetype i = m_columnNames.indexOf(s.value(0).toString());
+            if (i >= 0 && i < 64)
+                found |= quint64(1) << i;
+        }
+        s.close();
+        m_omittable = found;
+    } catch (const DatabaseError&) {
+    }
+    return m_omittable;
+}
+
+// The insert for the record: the columns it leaves null that could as well be left out are, so
+// that the engine has less to take in; a pattern of them not met before, while there are few, gets
+// a statement of its own.
+Query::Write& Query::insertWrite(const std::vector<QVariant>& buffer)
+{
+    constexpr size_t patterns = 4;
+    quint64 left = 0;
+    const int key = keyColumn();
+    for (quint64 omit = omittable(); omit; omit &= omit - 1) {
+        const int c = std::countr_zero(omit);
+        if (c != key && !buffer[static_cast<size_t>(c)].isValid()) // a null as the fields keep it
+            left |= quint64(1) << c;
+    }
+    if (!left)
+        return preparedWrite(m_insert, [this] { return insertWithKeySql(); });
+    const quint64 sent = ~left;
+    auto it = std::find_if(m_partialInserts.begin(), m_partialInserts.end(),
+                           [&](const PartialInsert& p) { return p.sent == sent; });
+    if (it == m_partialInserts.end()) {
+        if (m_partialInserts.size() >= patterns)
+            return preparedWrite(m_insert, [this] { return insertWithKeySql(); });
+        m_partialInserts.reserve(patterns); // the last insert is pointed to across calls
+        it = m_partialInserts.insert(m_partialInserts.end(), {sent, Write()});
+    }
+    return preparedWrite(it->write, [this, sent] { return insertWithKeySql(sent); });
 }
 
 // The values go from the buffer as they stand, without copies; a key still to come goes as null.
@@ -396,10 +468,12 @@ void Query::doInsertRecord(std::vector<QVariant>& buffer)
     requireTable();
     const int key = keyColumn();
     if (key < 0 || m_generator.isEmpty()) {
-        runWrite(preparedWrite(m_insert, &Query::insertSql), buffer, QVariant());
+        m_lastInsert = &preparedWrite(m_insert, [this] { return insertSql(); });
+        runWrite(*m_lastInsert, buffer, QVariant());
         return;
     }
-    Write& write = preparedWrite(m_insert, &Query::insertWithKeySql);
+    Write& write = insertWrite(buffer);
+    m_lastInsert = &write;
     runWrite(write, buffer, QVariant());
     if (isPending(buffer[key]))
         buffer[key] = fields()[key]->convert(write.statement->value(0));
@@ -408,7 +482,7 @@ void Query::doInsertRecord(std::vector<QVariant>& buffer)
 void Query::doUpdateRecord(const PackedRow& old, std::vector<QVariant>& buffer)
 {
     requireTable();
-    Statement& s = *preparedWrite(m_update, &Query::updateSql).statement;
+    Statement& s = *preparedWrite(m_update, [this] { return updateSql(); }).statement;
     runWrite(m_update, buffer, old.value(layout(), keyColumn()));
     if (s.affected() != 1)
         throw DatabaseError(
@@ -418,7 +492,7 @@ void Query::doUpdateRecord(const PackedRow& old, std::vector<QVariant>& buffer)
 void Query::doDeleteRecord(const PackedRow& row)
 {
     requireTable();
-    Statement& s = *preparedWrite(m_delete, &Query::deleteSql).statement;
+    Statement& s = *preparedWrite(m_delete, [this] { return deleteSql(); }).statement;
     std::vector<QVariant> none(fieldCount());
     runWrite(m_delete, none, row.value(layout(), keyColumn()));
     if (s.affected() != 1)
@@ -435,7 +509,7 @@ PackedRow Query::doReadBack(const std::vector<QVariant>& buffer)
                     buffer[c].userType() != qMetaTypeId<BlobId>();
     if (!wroteBlob) {
         // the row as the engine got it, without converting its values once more
-        Write& write = state() == State::Insert ? m_insert : m_update;
+        Write& write = state() == State::Insert && m_lastInsert ? *m_lastInsert : m_update;
         if (!write.statement || !write.statement->valid())
             return {};
         return write.statement->packRow(layout(), write.columns, buffer);

@@ -95,7 +95,10 @@ private:
     Statement& cached(std::unique_ptr<Statement>& slot, const QString& sql);
     template <typename MakeSql>
     Statement& prepared(std::unique_ptr<Statement>& slot, MakeSql makeSql);
-    Write& preparedWrite(Write& write, QString (Query::*makeSql)() const);
+    template <typename MakeSql>
+    Write& preparedWrite(Write& write, MakeSql makeSql);
+    Write& insertWrite(const std::vector<QVariant>& buffer);
+    quint64 omittable();
     void resetStatements();
     QString selectSql() const;
     void resetWrites();
@@ -104,7 +107,7 @@ private:
     QString columnList(const QString& prefix) const;
     void runWrite(Write& write, const std::vector<QVariant>& buffer, const QVariant& oldKey);
     qint64 nextKey();
-    QString insertWithKeySql() const;
+    QString insertWithKeySql(quint64 sent = ~quint64(0)) const;
 
     Connection* m_connection;
     QString m_sql;
@@ -118,6 +121,17 @@ private:
     QString m_updatingTable;   // updatingTable(), found once per statement text
     std::unique_ptr<Statement> m_select, m_refresh, m_lock, m_generatorStmt;
     Write m_insert, m_update, m_delete;
+    // Inserts that leave out the null columns the engine would store as null anyway, one for each
+    // of the first few patterns of such columns met; other patterns go with m_insert.
+    struct PartialInsert
+    {
+        quint64 sent; // bit c: column c is named
+        Write write;
+    };
+    std::vector<PartialInsert> m_partialInserts;
+    quint64 m_omittable = 0; // bit c: column c is a plain table column without a default
+    bool m_omittableKnown = false;
+    Write* m_lastInsert = nullptr;
 };
 
 } // namespace db
