@@ -10,7 +10,8 @@
 //           for a moment before typing, for a name the grid holds and for one it does not hold
 //           (beside the longest key without its repaint); and the first key typed at once after
 //           moving to the column, before its search index is read, for a letter rows near the top
-//           begin with and for one no row begins with, beside the time that index takes to build.
+//           begin with and for one no row begins with, beside the time the miss alone takes to read
+//           every row (on several threads) and the time that index takes to build.
 // Usage: bench_mainform [orders] [rounds]
 
 #include "app/ProgramMain.h"
@@ -305,7 +306,7 @@ int main(int argc, char** argv)
     const QString absent = QStringLiteral("Zdenka Zdolšek");
     const QChar noPayer = u'Q'; // no payer's name begins with it
     KeyRounds hit, miss;
-    std::vector<double> firstHit, firstMiss, build;
+    std::vector<double> firstHit, firstMiss, scan, build;
     QString found;
     for (int round = 0; round < rounds; ++round) {
         // typing after a pause in the focused column
@@ -329,13 +330,17 @@ int main(int argc, char** argv)
         idleFor(pauseMs);
         focusColumn(grid, payer);
         firstMiss.push_back(typeKey(grid, noPayer).ms);
-        // the column's index alone: a search for what no row begins with waits until it is whole
-        focusColumn(grid, other);
-        idleFor(pauseMs);
-        QElapsedTimer t;
-        t.start();
-        grid->dataModel()->findPrefix(payer, QString(noPayer));
-        build.push_back(t.nsecsElapsed() / 1e6);
+        // the search alone: every row read on threads for what no row begins with, before the index
+        // is read; then the column's index, which a search among the last rows waits for
+        ui::DataSetModel* model = grid->dataModel();
+        for (std::vector<double>* figure : {&scan, &build}) {
+            focusColumn(grid, other);
+            idleFor(pauseMs);
+            QElapsedTimer t;
+            t.start();
+            model->findPrefix(payer, QString(noPayer), figure == &scan ? 0 : model->rowCount() - 1);
+            figure->push_back(t.nsecsElapsed() / 1e6);
+        }
     }
     std::printf(
         "incremental search for \"%s\" (%lld keys) after a pause of %d ms in the payer column: %s per "
@@ -348,9 +353,11 @@ int main(int argc, char** argv)
                 qPrintable(absent), pauseMs, qPrintable(spread(miss.mean)), qPrintable(spread(miss.worst)),
                 qPrintable(spread(miss.worstKey)));
     std::printf("the first key typed at once after moving to the payer column: \"%s\" %s, \"%s\" (no payer "
-                "begins with it) %s (target <= 20 ms); the column's search index takes %s to build\n",
+                "begins with it) %s (target <= 20 ms); without its repaint, the miss reads every row in %s "
+                "on threads; the column's search index takes %s to build\n",
                 qPrintable(QString(present.at(0))), qPrintable(spread(firstHit)),
-                qPrintable(QString(noPayer)), qPrintable(spread(firstMiss)), qPrintable(spread(build)));
+                qPrintable(QString(noPayer)), qPrintable(spread(firstMiss)), qPrintable(spread(scan)),
+                qPrintable(spread(build)));
     closeWindow();
     return 0;
 }

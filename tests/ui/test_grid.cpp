@@ -429,6 +429,11 @@ TEST_F(GridTest, IncrementalSearchOverManyRowsFindsWhatTheRowsShow)
     table.post();
     grid->setDataSource(&source);
     ui::DataSetModel* model = grid->dataModel();
+    // a text no row begins with, typed among the last rows (too few to share among threads), waits
+    // for the index
+    const auto makeSearchIndexWhole = [&] {
+        ASSERT_EQ(model->findPrefix(1, "x", model->rowCount() - 1), -1);
+    };
 
     const auto expectFound = [&](const char* when) {
         SCOPED_TRACE(when);
@@ -453,12 +458,11 @@ TEST_F(GridTest, IncrementalSearchOverManyRowsFindsWhatTheRowsShow)
                     return v;
             return -1;
         };
-        // with the index as it followed the rows, whole (a text no row begins with waits for it), then
-        // before it is read anew (a search in another column drops it)
+        // with the index as it followed the rows, whole, then before it is read anew (a search in
+        // another column drops it): a key before it is whole reads the rows on threads
         for (const bool whole : {true, false}) {
-            if (whole) {
-                ASSERT_EQ(model->findPrefix(1, "x"), -1);
-            }
+            if (whole)
+                makeSearchIndexWhole();
             for (qsizetype t = 0; t < typed.size(); ++t) {
                 for (const int from : {0, 5, far - 10, far + 50, model->rowCount() - 3}) {
                     SCOPED_TRACE(typed[t].toStdString() + " from " + std::to_string(from) +
@@ -474,7 +478,7 @@ TEST_F(GridTest, IncrementalSearchOverManyRowsFindsWhatTheRowsShow)
 
     // a record being edited is searched by what it shows; rows changed, added and removed after the
     // index read them
-    model->findPrefix(1, "x");
+    makeSearchIndexWhole();
     ASSERT_TRUE(table.locate("ID", far + 101));
     table.edit();
     table.fieldByName("NAZIV").setValue(QString::fromUtf8("Cvetličarna"));

@@ -323,4 +323,48 @@ TEST(PrefixIndex, ManyTextsGivenAsUtf8StayApart)
     }
 }
 
+// A text given as UTF-8 begins with a typed text exactly when the text QString::fromUtf8 makes of
+// it does; bytes that are not plain UTF-8, and a byte order mark that the decoding drops, are left to
+// that text.
+TEST(PrefixIndex, TextsReadAsUtf8BeginAsTheirDecodedTexts)
+{
+    std::vector<std::string> texts;
+    for (const QString& t : sampleTexts().mid(0, 40))
+        texts.push_back(t.toStdString());
+    for (const char* t :
+         {"\xF0\x9F\x98\x80 smeh", "a\xF0\x9F\x98\x80",
+          "\xEF\xBB\xBF"
+          "Ana", // a 4-byte
+          "\xC3", "\xC3\x28", "\xE2\x82", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "Ana\xFF",
+          "\xFF"
+          "Ana",
+          "\x80", "a\xE0\x80\xAF"})
+        texts.emplace_back(t);
+    QStringList typed;
+    for (const char* t : typedTexts)
+        typed << QString::fromUtf8(t);
+    typed << QString::fromUtf8("\xF0\x9F\x98\x80") << QString::fromUtf8("\xF0\x9F\x98\x80 S")
+          << QString(QChar(0xD83D)) << QString(QChar(0xFFFD)) << QString::fromUtf8("a\xEF\xBF\xBD")
+          << QString::fromUtf8("\xEF\xBB\xBF") << sameHead + "st" << QString(65, u'a');
+    for (const std::string& bytes : texts) {
+        const QString decoded = QString::fromUtf8(bytes);
+        for (const QString& t : typed) {
+            SCOPED_TRACE(QByteArray::fromStdString(bytes).toHex().toStdString() + " typed " +
+                         t.toStdString());
+            const int got = db::startsWithIgnoringMarksUtf8(bytes, t);
+            if (got >= 0) {
+                EXPECT_EQ(got == 1, db::startsWithIgnoringMarks(decoded, t));
+            } else {
+                EXPECT_TRUE(decoded.contains(QChar(0xFFFD)) || bytes.starts_with("\xEF\xBB\xBF") ||
+                            t.size() > 64);
+            }
+        }
+    }
+    EXPECT_EQ(db::startsWithIgnoringMarksUtf8("\xC4\x8C"
+                                              "ebelar",
+                                              QStringLiteral("ceb")),
+              1);
+    EXPECT_EQ(db::startsWithIgnoringMarksUtf8("Cipér", QString::fromUtf8("č")), 0);
+}
+
 } // namespace

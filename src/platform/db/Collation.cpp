@@ -62,6 +62,64 @@ bool startsWithIgnoringMarks(QStringView text, QStringView prefix)
     return true;
 }
 
+int startsWithIgnoringMarksUtf8(std::string_view text, QStringView prefix)
+{
+    char16_t units[2 * 64];
+    // QString::fromUtf8 drops a byte order mark at the start
+    if (prefix.size() > 64 || text.starts_with("\xEF\xBB\xBF"))
+        return -1;
+    const char16_t* fold = foldTable();
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    qsizetype n = 0;
+    while (n < prefix.size()) {
+        if (p == end)
+            return 0; // shorter than the prefix
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            // most texts: a letter that differs settles it at once
+            if (fold[b] != fold[prefix[n].unicode()])
+                return 0;
+            units[n++] = b;
+            ++p;
+            continue;
+        }
+        char32_t c;
+        int length;
+        if (b >= 0xC2 && b <= 0xDF) {
+            c = b & 0x1F;
+            length = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            c = b & 0x0F;
+            length = 3;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            c = b & 0x07;
+            length = 4;
+        } else {
+            return -1;
+        }
+        if (end - p < length)
+            return -1;
+        for (int i = 1; i < length; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return -1;
+            c = c << 6 | (p[i] & 0x3F);
+        }
+        // overlong forms, encoded surrogates and what lies past the last plane
+        if ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
+            (c >= 0xD800 && c <= 0xDFFF))
+            return -1;
+        p += length;
+        if (c < 0x10000) {
+            units[n++] = static_cast<char16_t>(c);
+        } else {
+            units[n++] = QChar::highSurrogate(c);
+            units[n++] = QChar::lowSurrogate(c);
+        }
+    }
+    return startsWithIgnoringMarks(QStringView(units, n), prefix) ? 1 : 0;
+}
+
 void foldForSearch(QStringView text, char16_t* out)
 {
     const char16_t* fold = foldTable();

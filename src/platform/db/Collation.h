@@ -2,6 +2,7 @@
 
 #include <QCollator>
 #include <QStringView>
+#include <string_view>
 
 namespace db {
 
@@ -17,6 +18,10 @@ const QCollator& textCollator();
 // typed without its mark standing for the letter with or without it ("ces" and "ČEŠ" both begin
 // "Češka"), while one typed with its mark stands for that letter only ("č" does not begin "Cipér").
 bool startsWithIgnoringMarks(QStringView text, QStringView prefix);
+// The same for a text given as UTF-8, read only as far as the prefix goes: 1 when it begins with the
+// prefix, 0 when not, -1 when its bytes are not plain UTF-8 (ask the text as QString::fromUtf8
+// makes it).
+int startsWithIgnoringMarksUtf8(std::string_view text, QStringView prefix);
 
 // The form in which that search compares texts: every character on its own, case aside and without
 // its mark ("Češka" -> "ceska", "Ålandski" -> "alandski", "đ" -> "d"). A text begins with a typed

@@ -112,6 +112,12 @@ public:
     // A text column's value of a stored row as its UTF-8 bytes, without decoding it (empty for a
     // null); false for other columns and for the record being edited, which valueAt() reads.
     bool textBytesAt(int row, int column, std::string_view* bytes) const;
+    // Asks for a stored row to be brought from memory meanwhile, before textBytesAt() reads it.
+    void prefetchRow(int row) const
+    {
+        if (row >= 0 && row < recordCount())
+            m_rows[static_cast<size_t>(row)].prefetchHeader();
+    }
 
     // The rows in the order of one column (nulls first when ascending), as row indexes; stable,
     // and quick on many rows: numbers, dates and times compare as stored, texts in the program's

@@ -50,6 +50,14 @@ public:
     }
 
     bool empty() const { return !m_data; }
+    // Asks for the row's header (its offsets and nulls) to be brought from memory meanwhile.
+    void prefetchHeader() const
+    {
+        if (m_data) {
+            __builtin_prefetch(m_data.get());
+            __builtin_prefetch(m_data.get() + 64);
+        }
+    }
     int columns() const { return empty() ? 0 : static_cast<int>(read16(4)); }
     bool isNull(int column) const;
     const char* data(int column) const;

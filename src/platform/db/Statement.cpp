@@ -487,10 +487,10 @@ bool Statement::fetch()
 {
     if (!m_cursor)
         return false; // closed, or gone with the connection
-    return engine::guarded([&] {
-        engine::Status status;
-        return m_cursor->fetchNext(&status, m_out.data()) == IStatus::RESULT_OK;
-    });
+    if (!m_fetchStatus)
+        m_fetchStatus = std::make_unique<engine::Status>();
+    return engine::guarded(
+        [&] { return m_cursor->fetchNext(&*m_fetchStatus, m_out.data()) == IStatus::RESULT_OK; });
 }
 
 RowReader& Statement::readAhead(const std::vector<ColumnKind>& kinds)

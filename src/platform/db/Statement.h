@@ -110,6 +110,7 @@ private:
     std::unique_ptr<RowReader> m_reader; // reading ahead, or none
     // writing
     std::unique_ptr<engine::Status> m_writeStatus; // for the calls that send the parameters, made once
+    std::unique_ptr<engine::Status> m_fetchStatus; // for fetch(), on whichever thread reads the rows
     std::vector<int> m_paramOf;                    // packRow() of the row written: each column's parameter
     std::unique_ptr<RowBuilder> m_writtenRow;      // and its builder
 };

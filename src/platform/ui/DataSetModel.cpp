@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <exception>
 #include <thread>
 
@@ -445,28 +446,70 @@ void DataSetModel::indexSearchRow(int dataSetRow, SearchEdit edit) const
 }
 
 namespace {
-// The stored texts of rows from..to of a column, a batch at a time: rows lie apart in memory, and
-// finding a batch of them first lets the waits for their memory overlap. give(row, bytes) takes
-// each row's text, nullptr for a row whose text is not stored as the grid shows it; between batches
-// goOn() may stop the walk.
-template <typename Give, typename GoOn>
-void forStoredTexts(const db::DataSet& dataSet, int field, int from, int to, Give give, GoOn goOn)
+// The stored texts of a column in the rows rowOf(from)..rowOf(to - 1), a batch at a time: rows lie
+// apart in memory, and asking for a batch of them ahead lets the waits for their memory overlap.
+// give(i, bytes) takes the text of row rowOf(i), nullptr for a row whose text is not stored as the
+// grid shows it; between batches goOn(i) may stop the walk before i.
+template <typename RowOf, typename Give, typename GoOn>
+void forStoredTexts(const db::DataSet& dataSet, int field, int from, int to, RowOf rowOf, Give give,
+                    GoOn goOn)
 {
     constexpr int batch = 64;
     std::array<std::string_view, batch> bytes;
     std::array<bool, batch> stored{};
+    for (int i = from; i < std::min(from + batch, to); ++i)
+        dataSet.prefetchRow(rowOf(i));
     for (int first = from; first < to; first += batch) {
-        if (first > from && !goOn())
+        if (first > from && !goOn(first))
             return;
         const int n = std::min(batch, to - first);
+        // the next batch's rows come from memory while this one's are read
+        for (int i = first + batch; i < std::min(first + 2 * batch, to); ++i)
+            dataSet.prefetchRow(rowOf(i));
         for (int i = 0; i < n; ++i) {
-            stored[i] = field >= 0 && dataSet.textBytesAt(first + i, field, &bytes[i]);
+            stored[i] = field >= 0 && dataSet.textBytesAt(rowOf(first + i), field, &bytes[i]);
             if (stored[i] && !bytes[i].empty())
                 prefetch(bytes[i].data());
         }
         for (int i = 0; i < n; ++i)
             give(first + i, stored[i] ? &bytes[i] : nullptr);
     }
+}
+
+int sameRow(int row)
+{
+    return row;
+}
+
+// Runs work(part) for parts 0..parts-1, one on this thread and the others on threads of their own,
+// and rethrows the first failure once all have ended.
+template <typename Work>
+void onThreads(int parts, Work work)
+{
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(parts));
+    const auto guarded = [&](int part) {
+        try {
+            work(part);
+        } catch (...) {
+            failures[static_cast<size_t>(part)] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        helpers.reserve(static_cast<size_t>(parts - 1));
+        for (int part = 1; part < parts; ++part)
+            helpers.emplace_back(guarded, part);
+        guarded(0);
+    }
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+}
+
+int gatherThreads(int rows)
+{
+    return std::min(
+        {static_cast<int>(std::thread::hardware_concurrency()), 8, rows / DataSetModel::gatherRowsPerThread});
 }
 } // namespace
 
@@ -478,42 +521,26 @@ bool DataSetModel::indexSearchRowsAtOnce() const
     const int field = searchBytesField();
     const int first = m_search.rows();
     const int left = m_rows - first;
-    const int threads =
-        std::min({static_cast<int>(std::thread::hardware_concurrency()), 8, left / gatherRowsPerThread});
+    const int threads = gatherThreads(left);
     if (field < 0 || threads < 2)
         return false;
     std::vector<PrefixIndex::Utf8Rows> parts(threads);
     std::vector<std::vector<int>> later(threads); // rows whose texts are not stored as they are shown
-    std::vector<std::exception_ptr> failures(threads);
-    const auto gather = [&](int part) {
-        try {
-            const int from = first + static_cast<int>(static_cast<qint64>(left) * part / threads);
-            const int to = first + static_cast<int>(static_cast<qint64>(left) * (part + 1) / threads);
-            forStoredTexts(
-                *m_dataSet, field, from, to,
-                [&](int row, const std::string_view* bytes) {
-                    if (bytes) {
-                        parts[part].add(*bytes);
-                    } else {
-                        parts[part].addLater();
-                        later[part].push_back(row);
-                    }
-                },
-                [] { return true; });
-        } catch (...) {
-            failures[part] = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        helpers.reserve(threads - 1);
-        for (int part = 1; part < threads; ++part)
-            helpers.emplace_back(gather, part);
-        gather(0);
-    }
-    for (const std::exception_ptr& failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
+    onThreads(threads, [&](int part) {
+        const int from = first + static_cast<int>(static_cast<qint64>(left) * part / threads);
+        const int to = first + static_cast<int>(static_cast<qint64>(left) * (part + 1) / threads);
+        forStoredTexts(
+            *m_dataSet, field, from, to, sameRow,
+            [&](int row, const std::string_view* bytes) {
+                if (bytes) {
+                    parts[part].add(*bytes);
+                } else {
+                    parts[part].addLater();
+                    later[part].push_back(row);
+                }
+            },
+            [](int) { return true; });
+    });
     m_search.appendRows(parts);
     for (const std::vector<int>& rows : later)
         for (const int row : rows)
@@ -529,14 +556,14 @@ void DataSetModel::indexSearchRows(qint64 budgetNs) const
     time.start();
     int batches = 0;
     forStoredTexts(
-        *m_dataSet, searchBytesField(), m_search.rows(), m_rows,
+        *m_dataSet, searchBytesField(), m_search.rows(), m_rows, sameRow,
         [this](int row, const std::string_view* bytes) {
             if (bytes)
                 m_search.appendUtf8(*bytes);
             else
                 m_search.append(searchText(row, m_searchColumn));
         },
-        [&] { return budgetNs < 0 || ++batches % 4 != 0 || time.nsecsElapsed() <= budgetNs; });
+        [&](int) { return budgetNs < 0 || ++batches % 4 != 0 || time.nsecsElapsed() <= budgetNs; });
 }
 
 void DataSetModel::indexWhileIdle()
@@ -562,6 +589,47 @@ void DataSetModel::prepareSearch(int column)
         m_searchTimer->start();
 }
 
+// The first view row in from..to - 1 whose text in the search column begins with the typed text,
+// looked for on several threads at once, each over a range of the rows: a key typed before the
+// search index is whole need not wait for it. Texts not stored as the grid shows them (the record
+// being edited) and bytes that are not plain UTF-8 are read here, as the grid shows them. -1 when
+// none; notScanned when the column's texts are not read so, or the rows are too few to share.
+int DataSetModel::scanForPrefix(const QString& text, int from, int to) const
+{
+    const int field = searchBytesField();
+    const int threads = gatherThreads(to - from);
+    if (field < 0 || threads < 2 || text.size() > PrefixIndex::maxChars)
+        return notScanned;
+    const int left = to - from;
+    std::atomic<int> found{to}; // the first row found so far
+    std::vector<std::vector<int>> unsure(static_cast<size_t>(threads));
+    onThreads(threads, [&](int part) {
+        const int first = from + static_cast<int>(static_cast<qint64>(left) * part / threads);
+        const int last = from + static_cast<int>(static_cast<qint64>(left) * (part + 1) / threads);
+        forStoredTexts(
+            *m_dataSet, field, first, last, [this](int v) { return dataSetRow(v); },
+            [&](int v, const std::string_view* bytes) {
+                if (v >= found.load(std::memory_order_relaxed))
+                    return;
+                const int answer = bytes ? db::startsWithIgnoringMarksUtf8(*bytes, text) : -1;
+                if (answer < 0) {
+                    unsure[static_cast<size_t>(part)].push_back(v);
+                } else if (answer > 0) {
+                    int seen = found.load(std::memory_order_relaxed);
+                    while (v < seen && !found.compare_exchange_weak(seen, v, std::memory_order_relaxed)) {
+                    }
+                }
+            },
+            [&](int next) { return next < found.load(std::memory_order_relaxed); });
+    });
+    int first = found.load();
+    for (const std::vector<int>& rows : unsure)
+        for (const int v : rows)
+            if (v < first && db::startsWithIgnoringMarks(searchText(dataSetRow(v), m_searchColumn), text))
+                first = v;
+    return first < to ? first : -1;
+}
+
 int DataSetModel::findPrefix(int column, const QString& text, int fromViewRow) const
 {
     if (fieldIndex(column) < 0 || text.isEmpty())
@@ -581,6 +649,11 @@ int DataSetModel::findPrefix(int column, const QString& text, int fromViewRow) c
                 m_searchTimer->start();
                 return v;
             }
+        }
+        const int scanned = scanForPrefix(text, end, m_rows);
+        if (scanned != notScanned) {
+            m_searchTimer->start();
+            return scanned;
         }
         indexSearchRows(-1);
     }

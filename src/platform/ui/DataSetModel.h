@@ -100,11 +100,11 @@ public:
     // Reads the column's texts into the search index while the program is idle, a slice at a time,
     // so that the first search does not wait for them (the grid's focused column).
     void prepareSearch(int column);
-    // A search that comes before the index is whole reads so many rows one by one before it waits
-    // for the index.
+    // A search that comes before the index is whole reads so many rows one by one; then the rest of
+    // the rows are read on several threads, a thread for every so many rows (as many as the computer
+    // runs at once, at most eight). With fewer rows, or texts read otherwise, it waits for the index,
+    // which is read on as many threads.
     static constexpr int directSearchRows = 1024;
-    // Then the rest of the index is read at once, by a thread for every so many rows (as many as the
-    // computer runs at once, at most eight).
     static constexpr int gatherRowsPerThread = 1024;
 
     // True while the model passes a change of the dataset's rows on to its views.
@@ -143,6 +143,8 @@ private:
     void indexSearchRow(int dataSetRow, SearchEdit edit) const;
     void indexSearchRows(qint64 budgetNs) const; // rows not yet indexed, for so long (< 0: all)
     bool indexSearchRowsAtOnce() const;
+    static constexpr int notScanned = -2;
+    int scanForPrefix(const QString& text, int from, int to) const;
     void indexWhileIdle();
 
     QPointer<db::DataSource> m_source;
