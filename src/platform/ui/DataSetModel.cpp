@@ -572,7 +572,14 @@ void DataSetModel::indexWhileIdle()
         return;
     if (!searchIndexFits(m_searchColumn))
         clearSearchIndex();
-    indexSearchRows(8'000'000); // a slice short enough for the program to answer keys and paint
+    // While rows are still being read, the index waits (the rows that come start the timer again): it
+    // grows in steps that would hold the program up longer than a key may wait, and a key reads the
+    // rows themselves meanwhile. Then it is read at once on several threads, or a slice at a time
+    // short enough for the program to answer keys and paint.
+    if (m_dataSet->reading())
+        return;
+    if (!indexSearchRowsAtOnce())
+        indexSearchRows(8'000'000);
     if (m_search.rows() < m_rows)
         m_searchTimer->start();
 }
