@@ -429,24 +429,26 @@ void DataSet::setCurrentValue(int column, QVariant value)
 
 bool DataSet::valueChangesHeard()
 {
-    if (m_valueChangesHeard == Heard::Unknown) {
+    const uint32_t changes = m_connectionChanges.load(std::memory_order_acquire);
+    if (changes != m_heardAt) {
         static const QMetaMethod field = QMetaMethod::fromSignal(&DataSet::fieldChanged);
         static const QMetaMethod row = QMetaMethod::fromSignal(&DataSet::rowChanged);
-        m_valueChangesHeard = isSignalConnected(field) || isSignalConnected(row) ? Heard::Yes : Heard::No;
+        m_heard = isSignalConnected(field) || isSignalConnected(row);
+        m_heardAt = changes;
     }
-    return m_valueChangesHeard == Heard::Yes;
+    return m_heard;
 }
 
 void DataSet::connectNotify(const QMetaMethod& signal)
 {
     (void)signal;
-    m_valueChangesHeard = Heard::Unknown;
+    m_connectionChanges.fetch_add(1, std::memory_order_release);
 }
 
 void DataSet::disconnectNotify(const QMetaMethod& signal)
 {
     (void)signal;
-    m_valueChangesHeard = Heard::Unknown;
+    m_connectionChanges.fetch_add(1, std::memory_order_release);
 }
 
 // --- editing ---------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QVariant>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -241,13 +242,11 @@ private:
     PackedRow m_nullRow;            // a row of nulls, the place of a record being inserted
     std::unique_ptr<RowBuilder> m_packer;
     int m_current = -1;
-    enum class Heard : signed char
-    {
-        Unknown,
-        No,
-        Yes
-    };
-    Heard m_valueChangesHeard = Heard::Unknown; // found again when a connection is made or undone
+    // Whether anything listens to a field's change, as found when connections numbered so many
+    // were made or undone; they are counted on whichever thread makes them.
+    std::atomic<uint32_t> m_connectionChanges{1};
+    uint32_t m_heardAt = 0;
+    bool m_heard = true;
     bool m_eof = true;
     bool m_bof = true;
     bool m_keepFields = false;
