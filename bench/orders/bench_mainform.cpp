@@ -334,7 +334,7 @@ int main(int argc, char** argv)
         // is read; then the column's index, which a search among the last rows waits for
         ui::DataSetModel* model = grid->dataModel();
         for (std::vector<double>* figure : {&scan, &build}) {
-            focusColumn(grid, other);
+            model->prepareSearch(other); // the payer column's index is dropped
             idleFor(pauseMs);
             QElapsedTimer t;
             t.start();

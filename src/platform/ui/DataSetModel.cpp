@@ -69,6 +69,9 @@ DataSetModel::DataSetModel(QObject* parent) : QAbstractTableModel(parent), m_sea
     }();
     (void)busyCursor;
     m_searchTimer->setSingleShot(true);
+    // The index is read a moment after a key or a move to another column: a key typed at once reads
+    // the rows on threads, which is quicker than waiting for the whole index.
+    m_searchTimer->setInterval(searchIndexDelayMs);
     connect(m_searchTimer, &QTimer::timeout, this, &DataSetModel::indexWhileIdle);
     // rows that arrive later join the search index too
     connect(this, &QAbstractItemModel::rowsInserted, this, [this] {

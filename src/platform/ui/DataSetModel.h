@@ -106,6 +106,7 @@ public:
     // which is read on as many threads.
     static constexpr int directSearchRows = 1024;
     static constexpr int gatherRowsPerThread = 1024;
+    static constexpr int searchIndexDelayMs = 30;
 
     // True while the model passes a change of the dataset's rows on to its views.
     bool changing() const { return m_changing > 0; }
