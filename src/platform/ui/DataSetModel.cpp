@@ -484,15 +484,17 @@ int sameRow(int row)
     return row;
 }
 
-// Runs work(part) for parts 0..parts-1, one on this thread and the others on threads of their own,
-// and rethrows the first failure once all have ended.
+// Runs work(part, first, last) over the rows from..to - 1 in parts of like size, one part on this
+// thread and the others on threads of their own, and rethrows the first failure once all have ended.
 template <typename Work>
-void onThreads(int parts, Work work)
+void onThreads(int parts, int from, int to, Work work)
 {
     std::vector<std::exception_ptr> failures(static_cast<size_t>(parts));
+    const qint64 rows = to - from;
     const auto guarded = [&](int part) {
         try {
-            work(part);
+            work(part, from + static_cast<int>(rows * part / parts),
+                 from + static_cast<int>(rows * (part + 1) / parts));
         } catch (...) {
             failures[static_cast<size_t>(part)] = std::current_exception();
         }
@@ -529,9 +531,7 @@ bool DataSetModel::indexSearchRowsAtOnce() const
         return false;
     std::vector<PrefixIndex::Utf8Rows> parts(threads);
     std::vector<std::vector<int>> later(threads); // rows whose texts are not stored as they are shown
-    onThreads(threads, [&](int part) {
-        const int from = first + static_cast<int>(static_cast<qint64>(left) * part / threads);
-        const int to = first + static_cast<int>(static_cast<qint64>(left) * (part + 1) / threads);
+    onThreads(threads, first, m_rows, [&](int part, int from, int to) {
         forStoredTexts(
             *m_dataSet, field, from, to, sameRow,
             [&](int row, const std::string_view* bytes) {
@@ -610,12 +610,9 @@ int DataSetModel::scanForPrefix(const QString& text, int from, int to) const
     const int threads = gatherThreads(to - from);
     if (field < 0 || threads < 2 || text.size() > PrefixIndex::maxChars)
         return notScanned;
-    const int left = to - from;
     std::atomic<int> found{to}; // the first row found so far
     std::vector<std::vector<int>> unsure(static_cast<size_t>(threads));
-    onThreads(threads, [&](int part) {
-        const int first = from + static_cast<int>(static_cast<qint64>(left) * part / threads);
-        const int last = from + static_cast<int>(static_cast<qint64>(left) * (part + 1) / threads);
+    onThreads(threads, from, to, [&](int part, int first, int last) {
         forStoredTexts(
             *m_dataSet, field, first, last, [this](int v) { return dataSetRow(v); },
             [&](int v, const std::string_view* bytes) {

@@ -97,13 +97,14 @@ public:
     // case and marks as db::startsWithIgnoringMarks does; -1 when none. The column's texts are read
     // once into a search index that follows the rows; a search on another column starts another.
     int findPrefix(int column, const QString& text, int fromViewRow = 0) const;
-    // Reads the column's texts into the search index while the program is idle, a slice at a time,
-    // so that the first search does not wait for them (the grid's focused column).
+    // Reads the column's texts into the search index while the program is idle, once the dataset's
+    // rows are read, so that later searches do not wait for them (the grid's focused column).
     void prepareSearch(int column);
     // A search that comes before the index is whole reads so many rows one by one; then the rest of
     // the rows are read on several threads, a thread for every so many rows (as many as the computer
     // runs at once, at most eight). With fewer rows, or texts read otherwise, it waits for the index,
-    // which is read on as many threads.
+    // which is read on as many threads. The index is read so long after a key or a move to another
+    // column, so that a key typed at once is not held up by it.
     static constexpr int directSearchRows = 1024;
     static constexpr int gatherRowsPerThread = 1024;
     static constexpr int searchIndexDelayMs = 30;

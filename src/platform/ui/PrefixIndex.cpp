@@ -142,6 +142,18 @@ std::vector<uint32_t> grownTable(size_t size, size_t count, HashOf hashOf)
     }
     return table;
 }
+
+// The slot of the table that holds the entry for which same(entry) holds, or else the empty slot
+// where that entry goes.
+template <typename Same>
+size_t findSlot(const std::vector<uint32_t>& table, size_t hash, Same same)
+{
+    const size_t mask = table.size() - 1;
+    size_t s = hash & mask;
+    while (table[s] != emptySlot && !same(table[s]))
+        s = (s + 1) & mask;
+    return s;
+}
 } // namespace
 
 void PrefixIndex::grow()
@@ -155,11 +167,9 @@ uint32_t PrefixIndex::idOf(QStringView text)
     text = text.first(std::min<qsizetype>(text.size(), maxChars));
     if ((m_texts.size() + 1) * 2 > m_slots.size())
         grow();
-    const size_t mask = m_slots.size() - 1;
-    size_t s = qHash(text) & mask;
-    for (; m_slots[s] != emptySlot; s = (s + 1) & mask)
-        if (view(raw(m_slots[s])) == text)
-            return m_slots[s];
+    const size_t s = findSlot(m_slots, qHash(text), [&](uint32_t id) { return view(raw(id)) == text; });
+    if (m_slots[s] != emptySlot)
+        return m_slots[s];
     const auto id = static_cast<uint32_t>(m_texts.size());
     const auto start = static_cast<uint32_t>(m_chars.size());
     const auto size = static_cast<uint32_t>(text.size());
@@ -188,14 +198,13 @@ uint32_t PrefixIndex::idOfUtf8(std::string_view text)
     text = text.substr(0, head);
     if ((m_utf8Keys.size() + 1) * 2 > m_utf8Slots.size())
         growUtf8();
-    const size_t mask = m_utf8Slots.size() - 1;
     const uint32_t hash = hashBytes(text);
-    size_t s = hash & mask;
-    for (; m_utf8Slots[s] != emptySlot; s = (s + 1) & mask) {
-        const Utf8Key& k = m_utf8Keys[m_utf8Slots[s]];
-        if (k.hash == hash && std::string_view(m_utf8.data() + k.start, k.size) == text)
-            return k.id;
-    }
+    const size_t s = findSlot(m_utf8Slots, hash, [&](uint32_t key) {
+        const Utf8Key& k = m_utf8Keys[key];
+        return k.hash == hash && std::string_view(m_utf8.data() + k.start, k.size) == text;
+    });
+    if (m_utf8Slots[s] != emptySlot)
+        return m_utf8Keys[m_utf8Slots[s]].id;
     const uint32_t id = idOf(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     const auto start = static_cast<uint32_t>(m_utf8.size());
     m_utf8.insert(m_utf8.end(), text.begin(), text.end());
@@ -265,15 +274,12 @@ void PrefixIndex::Utf8Rows::add(std::string_view text)
         text = text.substr(0, head);
     if ((m_distinct.size() + 1) * 2 > m_slots.size())
         grow();
-    const size_t mask = m_slots.size() - 1;
     const uint32_t hash = hashBytes(text);
-    size_t s = hash & mask;
-    for (; m_slots[s] != emptySlot; s = (s + 1) & mask) {
-        const uint32_t k = m_slots[s];
-        if (m_hashes[k] == hash && m_distinct[k] == text) {
-            m_of.push_back(k);
-            return;
-        }
+    const size_t s =
+        findSlot(m_slots, hash, [&](uint32_t k) { return m_hashes[k] == hash && m_distinct[k] == text; });
+    if (m_slots[s] != emptySlot) {
+        m_of.push_back(m_slots[s]);
+        return;
     }
     const auto k = static_cast<uint32_t>(m_distinct.size());
     m_distinct.push_back(text);
