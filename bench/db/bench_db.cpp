@@ -15,6 +15,7 @@
 // rounds' own ratios.
 // Usage: bench_db [open sizes, comma separated] [append sizes] [rounds]   (0: none of the kind)
 //        bench_db --child-open <database> dataset|engine   (one open in this process)
+//        bench_db --fill <database> <n>   (a database of n orders to look at with a profiler)
 
 #include "app/dbfrm.h"
 #include "orders_fixture.h"
@@ -420,6 +421,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--child-open") == 0)
         return childMain(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 4 && std::strcmp(argv[1], "--fill") == 0) {
+        fillDatabase(QString::fromLocal8Bit(argv[2]), std::max(0, atoi(argv[3])));
+        return 0;
+    }
     const std::vector<int> opens = sizes(argc > 1 ? argv[1] : nullptr, {100000, 1000000});
     const std::vector<int> appends = sizes(argc > 2 ? argv[2] : nullptr, {10000, 100000});
     const int rounds = std::max(1, argc > 3 ? atoi(argv[3]) : 3);

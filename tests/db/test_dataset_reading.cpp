@@ -295,6 +295,41 @@ TEST_F(ReadingTest, EditsWhileReadingKeepTheRowsAndTheCursor)
     EXPECT_EQ(number(3), orderCount - 3);
 }
 
+// A row the engine cannot give ends the reading: the rows before it are kept, in order, and the
+// error reaches whoever asked for the rows, whether they are read at once or later.
+TEST_F(ReadingTest, ARowThatCannotBeReadEndsTheReadingWithItsError)
+{
+    db::Query first(dbform->Server);
+    first.setSql(QStringLiteral("SELECT MIN(ID) FROM DOBRAZCI"));
+    first.open();
+    const int failingRow = 2000; // beyond the first rows, read by the reader
+    const qint64 failingId = first.fields().at(0)->value().toLongLong() + failingRow;
+    first.close();
+
+    for (bool inSlices : {false, true}) {
+        SCOPED_TRACE(inSlices ? "in slices" : "at once");
+        db::Query r(dbform->Server);
+        r.setSql(QStringLiteral("SELECT ID, 1 / (ID - %1) AS X FROM DOBRAZCI ORDER BY ID").arg(failingId));
+        r.setReadInSlices(inSlices);
+        if (!inSlices) {
+            EXPECT_THROW(r.open(), db::DatabaseError);
+            EXPECT_FALSE(r.active());
+        } else {
+            r.open();
+            EXPECT_EQ(r.recordCount(), 1000);
+            EXPECT_THROW(r.fetchAll(), db::DatabaseError);
+            EXPECT_FALSE(r.reading());
+            ASSERT_EQ(r.recordCount(), failingRow);
+            for (int row = 0; row < failingRow; ++row)
+                ASSERT_EQ(r.valueAt(row, 0).toLongLong(), failingId - failingRow + row) << "row " << row;
+        }
+    }
+    // the connection goes on
+    q->open();
+    readTheRest();
+    expectEveryOrder();
+}
+
 // The transaction ends its changes and keeps going; a connection that goes away ends the reading
 // without harm.
 TEST_F(ReadingTest, CommitRollbackAndDisconnectWhileReading)

@@ -19,6 +19,8 @@ using namespace Firebird;
 namespace db {
 
 namespace {
+// How long reading every row at once waits for the reader at a time.
+constexpr qint64 readAllWaitNs = 100'000'000;
 struct Mapped
 {
     FieldType type;
@@ -206,10 +208,17 @@ void Query::doOpen()
     m_columnNames = std::move(names);
     defineFields(defs, kinds);
 
-    // the first rows here, the rest (when reading in slices) by a reader of their own
-    const bool more = readRows(readInSlices() ? firstBatchRows : -1);
-    if (more)
+    // The first rows here, the rest by a reader of their own: taken over in slices, or here and
+    // now, the packing overlapping the fetching.
+    bool more = readRows(firstBatchRows);
+    if (more) {
         select.readAhead(layout().kinds);
+        if (!readInSlices()) {
+            while (doFetch(readAllWaitNs, -1)) {
+            }
+            more = false;
+        }
+    }
     setReading(more);
 }
 

@@ -9,31 +9,129 @@
 namespace db {
 
 namespace {
-// Rows are handed over in batches: a lock per batch, and the window takes them at once.
+// Rows go on in batches: a lock per batch, and the window takes them at once.
 constexpr size_t batchRows = 256;
 constexpr qint64 batchMs = 5;
+// Batches fetched ahead of the packer at most; the fetcher waits beyond that.
+constexpr size_t fetchedAhead = 4;
 } // namespace
 
 RowReader::RowReader(Statement& statement, std::vector<ColumnKind> kinds)
-    : m_statement(statement), m_kinds(std::move(kinds)), m_thread([this] { run(); })
+    : m_statement(statement), m_kinds(std::move(kinds)),
+      m_stride((statement.messageLength() + 15) & ~size_t(15)), m_packer([this] { packRows(); }),
+      m_fetcher([this] { fetchRows(); })
 {
 }
 
 RowReader::~RowReader()
 {
-    m_stop = true;
-    m_thread.join();
+    {
+        std::lock_guard lock(m_fetchedMutex);
+        m_stop = true;
+    }
+    m_fetchedChanged.notify_all();
+    m_fetcher.join();
+    m_packer.join();
 }
 
-void RowReader::run()
+void RowReader::fetchRows()
+{
+    Messages batch;
+    auto fresh = [&] {
+        std::lock_guard lock(m_fetchedMutex);
+        if (!m_spare.empty()) {
+            batch = std::move(m_spare.back());
+            m_spare.pop_back();
+        } else {
+            batch.bytes.resize(m_stride * batchRows);
+        }
+        batch.rows = 0;
+    };
+    fresh();
+    QElapsedTimer sincePassed;
+    sincePassed.start();
+    try {
+        while (!m_stop && m_statement.fetchInto(batch.bytes.data() + batch.rows * m_stride)) {
+            ++batch.rows;
+            // the clock asked every 16 rows: it costs more than a row's bookkeeping
+            if (batch.rows == batchRows || (batch.rows % 16 == 0 && sincePassed.elapsed() >= batchMs)) {
+                if (!pass(batch, false, nullptr))
+                    return;
+                fresh();
+                sincePassed.start();
+            }
+        }
+    } catch (...) {
+        pass(batch, true, std::current_exception());
+        return;
+    }
+    pass(batch, true, nullptr);
+}
+
+bool RowReader::pass(Messages& batch, bool last, std::exception_ptr failure)
+{
+    std::unique_lock lock(m_fetchedMutex);
+    m_fetchedChanged.wait(lock, [this] { return m_fetched.size() < fetchedAhead || m_stop; });
+    if (m_stop)
+        return false;
+    if (batch.rows > 0)
+        m_fetched.push_back(std::move(batch));
+    if (last) {
+        m_fetchDone = true;
+        m_fetchFailure = failure;
+    }
+    lock.unlock();
+    m_fetchedChanged.notify_all();
+    return true;
+}
+
+void RowReader::packRows()
 {
     RowBuilder builder(static_cast<int>(m_kinds.size()));
-    std::vector<PackedRow> batch;
-    batch.reserve(batchRows);
-    QElapsedTimer sinceHanded;
-    sinceHanded.start();
-    std::exception_ptr failure;
-    auto hand = [&](bool last) {
+    std::vector<PackedRow> packed;
+    for (;;) {
+        Messages batch;
+        bool last = false;
+        std::exception_ptr failure;
+        {
+            std::unique_lock lock(m_fetchedMutex);
+            m_fetchedChanged.wait(lock, [this] { return !m_fetched.empty() || m_fetchDone || m_stop; });
+            if (m_stop)
+                return;
+            if (!m_fetched.empty()) {
+                batch = std::move(m_fetched.front());
+                m_fetched.pop_front();
+            } else {
+                last = true;
+                failure = m_fetchFailure;
+            }
+        }
+        m_fetchedChanged.notify_all(); // room for the fetcher
+        try {
+            packed.reserve(batch.rows);
+            for (size_t i = 0; i < batch.rows; ++i)
+                packed.push_back(m_statement.packMessage(builder, batch.bytes.data() + i * m_stride));
+        } catch (...) { // out of memory: the fetcher stops at its next batch
+            builder.discard();
+            {
+                std::lock_guard lock(m_fetchedMutex);
+                m_stop = true;
+            }
+            m_fetchedChanged.notify_all();
+            hand(packed, true, std::current_exception());
+            return;
+        }
+        hand(packed, last, failure);
+        if (last)
+            return;
+        std::lock_guard lock(m_fetchedMutex);
+        m_spare.push_back(std::move(batch));
+    }
+}
+
+void RowReader::hand(std::vector<PackedRow>& batch, bool last, std::exception_ptr failure)
+{
+    {
         std::lock_guard lock(m_mutex);
         if (m_rows.empty()) // take() empties it once every row was taken
             m_rows.swap(batch);
@@ -44,21 +142,8 @@ void RowReader::run()
             m_done = true;
             m_failure = failure;
         }
-        m_ready.notify_all();
-    };
-    try {
-        while (!m_stop && m_statement.fetch()) {
-            batch.push_back(m_statement.packRow(builder, m_kinds));
-            if (batch.size() >= batchRows || sinceHanded.elapsed() >= batchMs) {
-                hand(false);
-                batch.reserve(batchRows);
-                sinceHanded.start();
-            }
-        }
-    } catch (...) {
-        failure = std::current_exception();
     }
-    hand(true);
+    m_ready.notify_all();
 }
 
 bool RowReader::take(std::vector<PackedRow>& out, size_t maxRows, qint64 waitNs)

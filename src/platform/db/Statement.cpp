@@ -483,14 +483,14 @@ void Statement::open()
     });
 }
 
-bool Statement::fetch()
+bool Statement::fetchInto(unsigned char* message)
 {
     if (!m_cursor)
         return false; // closed, or gone with the connection
     if (!m_fetchStatus)
         m_fetchStatus = std::make_unique<engine::Status>();
     return engine::guarded(
-        [&] { return m_cursor->fetchNext(&*m_fetchStatus, m_out.data()) == IStatus::RESULT_OK; });
+        [&] { return m_cursor->fetchNext(&*m_fetchStatus, message) == IStatus::RESULT_OK; });
 }
 
 RowReader& Statement::readAhead(const std::vector<ColumnKind>& kinds)
@@ -517,9 +517,8 @@ void Statement::close()
     });
 }
 
-PackedRow Statement::packRow(RowBuilder& builder, const std::vector<ColumnKind>& kinds) const
+PackedRow Statement::packMessage(RowBuilder& builder, const unsigned char* buf) const
 {
-    const unsigned char* buf = m_out.data();
     for (size_t i = 0; i < m_columns.size(); ++i) {
         const ColumnInfo& c = m_columns[i];
         if (load<int16_t>(buf + c.nullOffset)) {
@@ -570,7 +569,6 @@ PackedRow Statement::packRow(RowBuilder& builder, const std::vector<ColumnKind>&
             builder.addNull();
             break;
         }
-        (void)kinds;
     }
     return builder.finish();
 }

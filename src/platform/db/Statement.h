@@ -60,7 +60,9 @@ public:
     unsigned long long affected(); // the rows the last execute() touched, asked of the engine once
 
     void open();
-    bool fetch();
+    bool fetch() { return fetchInto(m_out.data()); }
+    // Fetches the next row into messageLength() bytes of the caller's, to be packed by packMessage().
+    bool fetchInto(unsigned char* message);
     void close();
     // Reads the rest of the open cursor's rows on a thread of its own (see RowReader); close() and
     // invalidate() stop it first. fetch() is the reader's alone meanwhile.
@@ -71,7 +73,13 @@ public:
 
     const std::vector<ColumnInfo>& columns() const { return m_columns; }
     // The fetched row, packed with the given kinds.
-    PackedRow packRow(RowBuilder& builder, const std::vector<ColumnKind>& kinds) const;
+    PackedRow packRow(RowBuilder& builder, const std::vector<ColumnKind>& kinds) const
+    {
+        (void)kinds;
+        return packMessage(builder, m_out.data());
+    }
+    size_t messageLength() const { return m_out.size(); }
+    PackedRow packMessage(RowBuilder& builder, const unsigned char* message) const;
     // The row the last execute() wrote, packed by the layout from what the engine got: column c
     // from the parameter p with columns[p] == c, as it was sent. values[c] (the row's values as
     // they are now) packs a column no parameter took, a null sent for a value given back later
