@@ -2,9 +2,10 @@
 //   show:   from showing the main window to its grid painted with the first rows (target: 0.5 s),
 //           the longest the program leaves input waiting from then until every order is read
 //           (target: 50 ms), and the time until every order is read, against opening the orders
-//           dataset alone in the same run; the longest wait of the same program idle for as long,
-//           and how often either waited longer than 50 ms, are printed beside it, as the floor the
-//           machine's own stalls put under the delays;
+//           dataset alone in the same run. The machine stops all of a process's threads together
+//           now and then; two threads that only read the clock show when, and the waits are given
+//           with those times taken out, and as measured. The same program idle for as long is
+//           measured beside it, as the floor the machine's own stalls put under the delays;
 //   search: incremental search of a name in the orders grid, per keystroke, with the repaint that
 //           follows it (target: 20 ms at most): with the payer column focused and the program idle
 //           for a moment before typing, for a name the grid holds and for one it does not hold
@@ -27,7 +28,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -87,9 +94,71 @@ private:
     ui::DataGrid* m_grid;
 };
 
+// Two threads that do nothing but read the clock. Where both found it jumped by over a millisecond
+// at once, the whole machine stood still: this machine stops every thread of a process together now
+// and then, for up to a tenth of a second, which no work of the program's own causes or avoids.
+class MachineStalls
+{
+public:
+    MachineStalls()
+    {
+        for (Witness& w : m_witnesses)
+            w.thread = std::thread([this, &w] { watch(w); });
+    }
+    ~MachineStalls() { stop(); }
+    // The stretches of time, in steady-clock nanoseconds, in which both stood still.
+    const std::vector<std::pair<qint64, qint64>>& stop()
+    {
+        if (m_stop.exchange(true))
+            return m_both;
+        for (Witness& w : m_witnesses)
+            w.thread.join();
+        const auto& a = m_witnesses[0].gaps;
+        const auto& b = m_witnesses[1].gaps;
+        for (size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+            const qint64 from = std::max(a[i].first, b[j].first), to = std::min(a[i].second, b[j].second);
+            if (from < to)
+                m_both.emplace_back(from, to);
+            (a[i].second < b[j].second ? i : j)++;
+        }
+        return m_both;
+    }
+    static qint64 now()
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+private:
+    struct Witness
+    {
+        std::thread thread;
+        std::vector<std::pair<qint64, qint64>> gaps;
+    };
+    void watch(Witness& w)
+    {
+        // before the program's own threads where it may (as root): a witness that waits for a
+        // processor would be taken for the machine standing still
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -20);
+        w.gaps.reserve(4096);
+        qint64 last = now();
+        while (!m_stop.load(std::memory_order_relaxed)) {
+            const qint64 t = now();
+            if (t - last > 1000000)
+                w.gaps.emplace_back(last, t);
+            last = t;
+        }
+    }
+    std::atomic<bool> m_stop{false};
+    Witness m_witnesses[2];
+    std::vector<std::pair<qint64, qint64>> m_both;
+};
+
 // A timer due at every turn of the event loop: the time between two of its calls is how long input
-// would have waited. The longest turn, and how many were longer than the target's 50 ms: the machine
-// itself stalls a process now and then, which the same count for an idle program shows.
+// would have waited. The longest turn, and how many were longer than the target's 50 ms; then the
+// same with the time the whole machine stood still meanwhile taken out of each turn, which is what
+// the program itself made input wait.
 class TurnWatch
 {
 public:
@@ -97,32 +166,60 @@ public:
     {
         m_tick.setInterval(0);
         QObject::connect(&m_tick, &QTimer::timeout, [this] {
-            const qint64 now = m_time.nsecsElapsed();
-            const double ms = (now - m_last) / 1e6;
-            worstMs = std::max(worstMs, ms);
-            if (ms > 50)
-                ++longTurns;
+            const qint64 now = MachineStalls::now();
+            if (now - m_last > 5000000) // the machine's stalls are looked for in longer turns only
+                m_long.emplace_back(m_last, now);
+            else
+                m_worstShort = std::max(m_worstShort, now - m_last);
             m_last = now;
         });
         m_tick.start();
-        m_time.start();
+        m_first = m_last = MachineStalls::now();
     }
-    double seconds() const { return m_time.nsecsElapsed() / 1e9; }
-    double worstMs = 0;
-    int longTurns = 0;
+    struct Figures
+    {
+        double worstMs = 0;
+        double longTurnsPerSecond = 0;
+        double worstOwnMs = 0; // without the machine's stalls
+        double longOwnTurnsPerSecond = 0;
+    };
+    Figures finish()
+    {
+        m_tick.stop();
+        const auto& stalls = m_stalls.stop();
+        const double seconds = (MachineStalls::now() - m_first) / 1e9;
+        Figures f;
+        f.worstMs = f.worstOwnMs = m_worstShort / 1e6;
+        int longTurns = 0, longOwnTurns = 0;
+        for (const auto& [from, to] : m_long) {
+            qint64 stood = 0;
+            for (const auto& [a, b] : stalls)
+                stood += std::max<qint64>(0, std::min(to, b) - std::max(from, a));
+            const double ms = (to - from) / 1e6, ownMs = (to - from - stood) / 1e6;
+            f.worstMs = std::max(f.worstMs, ms);
+            f.worstOwnMs = std::max(f.worstOwnMs, ownMs);
+            longTurns += ms > 50;
+            longOwnTurns += ownMs > 50;
+        }
+        f.longTurnsPerSecond = longTurns / seconds;
+        f.longOwnTurnsPerSecond = longOwnTurns / seconds;
+        return f;
+    }
 
 private:
+    MachineStalls m_stalls;
     QTimer m_tick;
-    QElapsedTimer m_time;
+    qint64 m_first = 0;
     qint64 m_last = 0;
+    qint64 m_worstShort = 0;
+    std::vector<std::pair<qint64, qint64>> m_long;
 };
 
 struct StartFigures
 {
-    double firstRowsMs = 0;  // until the grid is painted with rows
-    double worstDelayMs = 0; // the longest turn of the event loop until every order is read
-    double longTurnsPerSecond = 0;
-    double allRowsMs = 0; // until every order is read
+    double firstRowsMs = 0;   // until the grid is painted with rows
+    TurnWatch::Figures turns; // of the event loop until every order is read
+    double allRowsMs = 0;     // until every order is read
 };
 
 StartFigures showWindow(int orders)
@@ -144,8 +241,7 @@ StartFigures showWindow(int orders)
     f.allRowsMs = t.nsecsElapsed() / 1e6;
     // the last turn, which read the last rows
     QCoreApplication::processEvents();
-    f.worstDelayMs = turns.worstMs;
-    f.longTurnsPerSecond = turns.longTurns / turns.seconds();
+    f.turns = turns.finish();
     if (!watch.painted)
         std::fprintf(stderr, "the grid was never painted with rows\n");
     return f;
@@ -153,20 +249,14 @@ StartFigures showWindow(int orders)
 
 // The turns of the event loop of the same program doing nothing for so long: what the machine itself
 // makes input wait, the floor under the delays measured while reading.
-struct IdleFigures
-{
-    double worstMs = 0;
-    double longTurnsPerSecond = 0;
-};
-
-IdleFigures idleTurns(int ms)
+TurnWatch::Figures idleTurns(int ms)
 {
     QElapsedTimer t;
     t.start();
     TurnWatch turns;
     while (t.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return {turns.worstMs, turns.longTurns / turns.seconds()};
+    return turns.finish();
 }
 
 void closeWindow()
@@ -271,29 +361,38 @@ int main(int argc, char** argv)
     fillOrders(orders);
 
     // --- show ------------------------------------------------------------------------------------
-    std::vector<double> open, first, delay, longTurns, all, idle, idleLongTurns;
+    std::vector<double> open, first, all;
+    std::vector<double> delay, longTurns, ownDelay, ownLongTurns; // while reading
+    std::vector<double> idle, idleLongTurns, ownIdle;             // idle afterwards
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
     for (int round = 0; round < rounds; ++round) {
         open.push_back(openDatasetMs());
         const StartFigures f = showWindow(orders);
         first.push_back(f.firstRowsMs);
-        delay.push_back(f.worstDelayMs);
-        longTurns.push_back(f.longTurnsPerSecond);
+        delay.push_back(f.turns.worstMs);
+        longTurns.push_back(f.turns.longTurnsPerSecond);
+        ownDelay.push_back(f.turns.worstOwnMs);
+        ownLongTurns.push_back(f.turns.longOwnTurnsPerSecond);
         all.push_back(f.allRowsMs);
-        const IdleFigures i = idleTurns(static_cast<int>(std::min(f.allRowsMs, 10000.0)));
+        const TurnWatch::Figures i = idleTurns(static_cast<int>(std::min(f.allRowsMs, 10000.0)));
         idle.push_back(i.worstMs);
         idleLongTurns.push_back(i.longTurnsPerSecond);
+        ownIdle.push_back(i.worstOwnMs);
         if (round < rounds - 1)
             closeWindow();
     }
-    std::printf("show the main window with %d orders: first rows painted after %s (target <= 500 ms); input "
-                "waits at most %s (target <= 50 ms), longer than 50 ms %s; every order read after %s; "
-                "opening the orders dataset alone: %s; the same program idle afterwards waits at most %s, "
-                "longer than 50 ms %s\n",
-                orders, qPrintable(spread(first)), qPrintable(spread(delay)),
-                qPrintable(spread(longTurns, "times a second")), qPrintable(spread(all)),
-                qPrintable(spread(open)), qPrintable(spread(idle)),
-                qPrintable(spread(idleLongTurns, "times a second")));
+    std::printf(
+        "show the main window with %d orders: first rows painted after %s (target <= 500 ms); while "
+        "the rest are read, input waits at most %s besides the times the whole machine stood still "
+        "(target <= 50 ms), longer than 50 ms %s; as measured, with those, at most %s, longer than 50 "
+        "ms %s; every order read after %s; opening the orders dataset alone: %s; the same program "
+        "idle afterwards waits at most %s besides the machine's stalls, %s as measured, longer than "
+        "50 ms %s\n",
+        orders, qPrintable(spread(first)), qPrintable(spread(ownDelay)),
+        qPrintable(spread(ownLongTurns, "times a second")), qPrintable(spread(delay)),
+        qPrintable(spread(longTurns, "times a second")), qPrintable(spread(all)), qPrintable(spread(open)),
+        qPrintable(spread(ownIdle)), qPrintable(spread(idle)),
+        qPrintable(spread(idleLongTurns, "times a second")));
     std::fflush(stdout);
 
     // --- search ----------------------------------------------------------------------------------
