@@ -212,7 +212,7 @@ void Query::doOpen()
     // now, the packing overlapping the fetching.
     bool more = readRows(firstBatchRows);
     if (more) {
-        select.readAhead(layout().kinds);
+        select.readAhead();
         if (!readInSlices()) {
             while (doFetch(readAllWaitNs, -1)) {
             }
@@ -226,14 +226,13 @@ bool Query::readRows(int maxRows)
 {
     Statement& select = *m_select;
     RowBuilder builder(fieldCount());
-    const std::vector<ColumnKind>& kinds = layout().kinds;
     try {
         for (int n = 0; n != maxRows; ++n) {
             if (!select.fetch()) {
                 select.close();
                 return false;
             }
-            addRow(select.packRow(builder, kinds));
+            addRow(select.packRow(builder));
         }
         return true;
     } catch (...) {
@@ -529,7 +528,7 @@ PackedRow Query::doReadBack(const std::vector<QVariant>& buffer)
     PackedRow row;
     if (s.fetch()) {
         RowBuilder builder(fieldCount());
-        row = s.packRow(builder, layout().kinds);
+        row = s.packRow(builder);
     }
     s.close();
     return row;
@@ -548,7 +547,7 @@ void Query::refreshRecord()
     PackedRow row;
     if (found) {
         RowBuilder builder(fieldCount());
-        row = s.packRow(builder, layout().kinds);
+        row = s.packRow(builder);
     }
     s.close();
     if (!found)

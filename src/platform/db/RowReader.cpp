@@ -16,10 +16,9 @@ constexpr qint64 batchMs = 5;
 constexpr size_t fetchedAhead = 4;
 } // namespace
 
-RowReader::RowReader(Statement& statement, std::vector<ColumnKind> kinds)
-    : m_statement(statement), m_kinds(std::move(kinds)),
-      m_stride((statement.messageLength() + 15) & ~size_t(15)), m_packer([this] { packRows(); }),
-      m_fetcher([this] { fetchRows(); })
+RowReader::RowReader(Statement& statement)
+    : m_statement(statement), m_stride((statement.messageLength() + 15) & ~size_t(15)),
+      m_packer([this] { packRows(); }), m_fetcher([this] { fetchRows(); })
 {
 }
 
@@ -87,7 +86,7 @@ bool RowReader::pass(Messages& batch, bool last, std::exception_ptr failure)
 
 void RowReader::packRows()
 {
-    RowBuilder builder(static_cast<int>(m_kinds.size()));
+    RowBuilder builder(static_cast<int>(m_statement.columns().size()));
     std::vector<PackedRow> packed;
     for (;;) {
         Messages batch;

@@ -29,7 +29,7 @@ class Statement;
 class RowReader
 {
 public:
-    RowReader(Statement& statement, std::vector<ColumnKind> kinds);
+    explicit RowReader(Statement& statement);
     ~RowReader(); // asks the threads to stop and waits for the fetch under way
     RowReader(const RowReader&) = delete;
     RowReader& operator=(const RowReader&) = delete;
@@ -54,7 +54,6 @@ private:
     void hand(std::vector<PackedRow>& batch, bool last, std::exception_ptr failure);
 
     Statement& m_statement;
-    const std::vector<ColumnKind> m_kinds;
     const size_t m_stride; // bytes from one message to the next in a batch
 
     // fetched and not yet packed

@@ -493,10 +493,10 @@ bool Statement::fetchInto(unsigned char* message)
         [&] { return m_cursor->fetchNext(&*m_fetchStatus, message) == IStatus::RESULT_OK; });
 }
 
-RowReader& Statement::readAhead(const std::vector<ColumnKind>& kinds)
+RowReader& Statement::readAhead()
 {
     m_reader.reset();
-    m_reader = std::make_unique<RowReader>(*this, kinds);
+    m_reader = std::make_unique<RowReader>(*this);
     return *m_reader;
 }
 

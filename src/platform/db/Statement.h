@@ -64,20 +64,16 @@ public:
     // Fetches the next row into messageLength() bytes of the caller's, to be packed by packMessage().
     bool fetchInto(unsigned char* message);
     void close();
-    // Reads the rest of the open cursor's rows on a thread of its own (see RowReader); close() and
+    // Reads the rest of the open cursor's rows on threads of their own (see RowReader); close() and
     // invalidate() stop it first. fetch() is the reader's alone meanwhile.
-    RowReader& readAhead(const std::vector<ColumnKind>& kinds);
+    RowReader& readAhead();
     RowReader* reader() const { return m_reader.get(); }
     // Runs a SELECT that gives one row in one call, without a cursor (the row is then value()'s).
     bool fetchSingleton();
 
     const std::vector<ColumnInfo>& columns() const { return m_columns; }
-    // The fetched row, packed with the given kinds.
-    PackedRow packRow(RowBuilder& builder, const std::vector<ColumnKind>& kinds) const
-    {
-        (void)kinds;
-        return packMessage(builder, m_out.data());
-    }
+    // The fetched row, packed.
+    PackedRow packRow(RowBuilder& builder) const { return packMessage(builder, m_out.data()); }
     size_t messageLength() const { return m_out.size(); }
     PackedRow packMessage(RowBuilder& builder, const unsigned char* message) const;
     // The row the last execute() wrote, packed by the layout from what the engine got: column c
