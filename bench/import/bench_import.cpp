@@ -120,7 +120,7 @@ double Bare()
                                    o.payerStreet,
                                    o.payerPostCode,
                                    o.payerPlace,
-                                   o.amount,
+                                   *o.amount,
                                    o.purposeCode,
                                    o.purpose,
                                    o.deadline,

@@ -46,9 +46,11 @@ QString oneLine(const QString& text)
     return s;
 }
 
+// Outer blanks are no part of a field: they would only count in the control sum and shift the
+// text the bank shows.
 QString field(const QString& text, qsizetype width)
 {
-    return leftCharacters(oneLine(text), width);
+    return leftCharacters(oneLine(text).trimmed(), width).trimmed();
 }
 
 QString withoutBlanks(const QString& text)
@@ -147,14 +149,14 @@ bool FitsUpnQrAmount(double amount)
 QList<UpnQrField> UpnQrFields(const UpnQrOrder& order)
 {
     const auto place = [](const QString& postCode, const QString& place) {
-        return field(postCode + u' ' + place, kNameWidth);
+        return field(oneLine(postCode).trimmed() + u' ' + oneLine(place).trimmed(), kNameWidth);
     };
     return {
         {6, QStringLiteral("polju \"Ime plačnika\""), field(order.payerName, kNameWidth)},
         {7, QStringLiteral("polju \"Naslov plačnika\""), field(order.payerStreet, kNameWidth)},
         {8, QStringLiteral("poljih \"Poštna št. plačnika\" in \"Kraj plačnika\""),
          place(order.payerPostCode, order.payerPlace)},
-        {9, QString(), FormatAmountDigits(order.amount)},
+        {9, QString(), order.amount ? FormatAmountDigits(*order.amount) : QString()},
         {12, QStringLiteral("polju \"Koda namena\""), field(order.purposeCode, kPurposeCodeWidth)},
         {13, QStringLiteral("polju \"Namen\""), field(order.purpose, kPurposeWidth)},
         {14, QString(), formatDate(order.deadline)},

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 
 // The UPN QR code of a payment order: the payload text, the rule for when an order gets one, and
@@ -31,14 +32,15 @@ private:
     int m_line;
 };
 
-// The values of an order that go into the payload, as the order holds them.
+// The values of an order that decide its code and go into its payload, as the order holds them; a
+// missing amount or date (null in the order) is none here.
 struct UpnQrOrder
 {
     QString payerName;
     QString payerStreet;
     QString payerPostCode;
     QString payerPlace;
-    double amount = 0;
+    std::optional<double> amount = 0.0;
     QString purposeCode;
     QString purpose;
     QDate deadline;
@@ -49,6 +51,7 @@ struct UpnQrOrder
     QString recipientStreet;
     QString recipientPostCode;
     QString recipientPlace;
+    QString recipientCountry; // not in the payload, but an order without it gets no code
 };
 
 // One field of the payload as it is written: its line (1-based), the words that name it in a
@@ -61,9 +64,10 @@ struct UpnQrField
 };
 
 // The order's fields on lines 6 to 19 as the payload writes them: a line break inside a field
-// becomes one blank, and each field is cut to the standard's width in characters (names, streets
-// and post code with place 33, purpose code 4, purpose 42, IBAN 34, model with reference 26). The
-// IBAN loses its blanks and dashes, the model and the reference their blanks only.
+// becomes one blank, each field loses its outer blanks and is cut to the standard's width in
+// characters (names, streets and post code with place 33, purpose code 4, purpose 42, IBAN 34, model
+// with reference 26). The IBAN loses its blanks and dashes, the model and the reference their blanks
+// only. A place line whose post code and place are both empty is empty.
 QList<UpnQrField> UpnQrFields(const UpnQrOrder& order);
 
 // The twenty payload lines of an order, each ending with LF; line 20 is the control sum, the

@@ -2,7 +2,6 @@
 
 #include "app/dbfrm.h"
 #include "common/text.h"
-#include "common/upnqr.h"
 
 namespace {
 
@@ -11,36 +10,76 @@ db::Field& column(const char* name)
     return dbform->Obrazci->fieldByName(QLatin1String(name));
 }
 
-const char* const kRequiredColumns[] = {
-    "PLACNIK_NAZIV",
-    "PLACNIK_NASLOV",
-    "PLACNIK_POSTNA",
-    "PLACNIK_KRAJ",
-    "NAMEN_KODA",
-    "NAMEN",
-    "ZNESEK",
-    "DATUM_PLACILA",
-    "PREJEMNIK_IBAN",
-    "PREJEMNIK_REFERENCA_MODEL",
-    "PREJEMNIK_REFERENCA",
-    "PREJEMNIK_NAZIV",
-    "PREJEMNIK_NASLOV",
-    "PREJEMNIK_POSTNA",
-    "PREJEMNIK_KRAJ",
-    "PREJEMNIK_DRZAVA",
-};
-
-UpnQrOrder currentOrder()
+// Whether the order has every value the code needs, the amount's range aside.
+bool complete(const UpnQrOrder& o)
 {
+    for (const QString* text :
+         {&o.payerName, &o.payerStreet, &o.payerPostCode, &o.payerPlace, &o.purposeCode, &o.purpose,
+          &o.recipientIban, &o.recipientModel, &o.recipientName, &o.recipientStreet, &o.recipientPostCode,
+          &o.recipientPlace, &o.recipientCountry})
+        if (text->isEmpty())
+            return false;
+    if (!o.amount || !o.deadline.isValid())
+        return false;
+    // Model SI99 says that the order has no reference.
+    return !o.recipientReference.isEmpty() || RemoveChars(o.recipientModel, {u' '}) == QLatin1String("SI99");
+}
+
+void store(const UpnQrCode* madeAhead)
+{
+    db::Field& text = column("QRCODE_STR");
+    db::Field& image = column("QRCODE_IMG");
+    const UpnQrOrder order = CurrentUpnQrOrder();
+    if (!UpnQrWanted(order)) {
+        text.setValue(QStringLiteral(""));
+        image.clear();
+        return;
+    }
+    // Checked and rendered before either column is written, so a refused payload leaves the order
+    // as it was. A symbol made ahead from the same payload was checked when it was made.
+    const QString payload = FormatUpnQrPayload(order);
+    QByteArray symbol;
+    if (madeAhead && !madeAhead->symbol.isEmpty() && madeAhead->payload == payload) {
+        symbol = madeAhead->symbol;
+    } else {
+        CheckUpnQrCharacters(order);
+        symbol = RenderUpnQrSymbol(payload);
+    }
+    text.setValue(payload);
+    image.setValue(symbol);
+}
+
+} // namespace
+
+bool UpnQrWanted(const UpnQrOrder& order)
+{
+    return complete(order) && FitsUpnQrAmount(*order.amount);
+}
+
+UpnQrCode MakeUpnQrCode(const UpnQrOrder& order)
+{
+    if (!UpnQrWanted(order))
+        return {};
+    CheckUpnQrCharacters(order);
+    UpnQrCode code;
+    code.payload = FormatUpnQrPayload(order);
+    code.symbol = RenderUpnQrSymbol(code.payload);
+    return code;
+}
+
+UpnQrOrder CurrentUpnQrOrder()
+{
+    const auto date = [](db::Field& f) { return f.isNull() ? QDate() : f.asDate(); };
     UpnQrOrder o;
     o.payerName = column("PLACNIK_NAZIV").asString();
     o.payerStreet = column("PLACNIK_NASLOV").asString();
     o.payerPostCode = column("PLACNIK_POSTNA").asString();
     o.payerPlace = column("PLACNIK_KRAJ").asString();
-    o.amount = column("ZNESEK").asFloat();
+    db::Field& amount = column("ZNESEK");
+    o.amount = amount.isNull() ? std::nullopt : std::optional<double>(amount.asFloat());
     o.purposeCode = column("NAMEN_KODA").asString();
     o.purpose = column("NAMEN").asString();
-    o.deadline = column("DATUM_PLACILA").asDate();
+    o.deadline = date(column("DATUM_PLACILA"));
     o.recipientIban = column("PREJEMNIK_IBAN").asString();
     o.recipientModel = column("PREJEMNIK_REFERENCA_MODEL").asString();
     o.recipientReference = column("PREJEMNIK_REFERENCA").asString();
@@ -48,46 +87,26 @@ UpnQrOrder currentOrder()
     o.recipientStreet = column("PREJEMNIK_NASLOV").asString();
     o.recipientPostCode = column("PREJEMNIK_POSTNA").asString();
     o.recipientPlace = column("PREJEMNIK_KRAJ").asString();
+    o.recipientCountry = column("PREJEMNIK_DRZAVA").asString();
     return o;
 }
 
-} // namespace
-
 bool IsUpnQrComplete()
 {
-    for (const char* name : kRequiredColumns) {
-        if (column(name).asString().isEmpty()) {
-            // Model SI99 says that the order has no reference.
-            const bool noReference =
-                qstrcmp(name, "PREJEMNIK_REFERENCA") == 0 &&
-                RemoveChars(column("PREJEMNIK_REFERENCA_MODEL").asString(), {u' '}) == QLatin1String("SI99");
-            if (!noReference)
-                return false;
-        }
-    }
-    return true;
+    return complete(CurrentUpnQrOrder());
 }
 
 QString BuildUpnQrPayload()
 {
-    return FormatUpnQrPayload(currentOrder());
+    return FormatUpnQrPayload(CurrentUpnQrOrder());
 }
 
 void StoreUpnQrCode()
 {
-    db::Field& text = column("QRCODE_STR");
-    db::Field& image = column("QRCODE_IMG");
-    if (!IsUpnQrComplete() || !FitsUpnQrAmount(column("ZNESEK").asFloat())) {
-        text.setValue(QStringLiteral(""));
-        image.clear();
-        return;
-    }
-    // Checked and rendered before either column is written, so a refused payload leaves the order
-    // as it was.
-    const UpnQrOrder order = currentOrder();
-    CheckUpnQrCharacters(order);
-    const QString payload = FormatUpnQrPayload(order);
-    const QByteArray symbol = RenderUpnQrSymbol(payload);
-    text.setValue(payload);
-    image.setValue(symbol);
+    store(nullptr);
+}
+
+void StoreUpnQrCode(const UpnQrCode& madeAhead)
+{
+    store(&madeAhead);
 }

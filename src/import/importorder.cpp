@@ -3,8 +3,11 @@
 #include "common/iban.h"
 #include "common/reference.h"
 #include "common/text.h"
-#include "platform/db/Decimal.h"
+#include "import/placeholders.h"
+#include "platform/ui/DBCurrencyEdit.h"
 #include "platform/ui/DBDateEdit.h"
+
+#include <QRegularExpression>
 
 namespace {
 
@@ -21,6 +24,42 @@ int MappingFlag(const ImportTemplate& Mapping, const char* Key)
     const bool* flag = Mapping.Flag(Key);
     Q_ASSERT(flag);
     return *flag ? 1 : 0;
+}
+
+// The mapping edits as the user knows them, for messages.
+const struct
+{
+    const char* Key;
+    const char* Name;
+} EditNames[] = {
+    {"edtPlacnikIBAN", "IBAN plačnika"},
+    {"edtPlacnikReferenca1Plain", "Model reference plačnika"},
+    {"edtPlacnikReferenca2Plain", "Referenca plačnika"},
+    {"edtPlacnikIme", "Ime plačnika"},
+    {"edtPlacnikNaslov", "Naslov plačnika"},
+    {"edtPlacnikPostna", "Poštna št. plačnika"},
+    {"edtPlacnikKraj", "Kraj plačnika"},
+    {"edtKodaNamena", "Koda namena"},
+    {"edtNamen", "Namen"},
+    {"edtZnesekPlain", "Znesek"},
+    {"edtDatum", "Datum valute"},
+    {"edtPrejemnikBIC", "BIC banka prejemnika"},
+    {"edtPrejemnikIBAN", "IBAN prejemnika"},
+    {"edtPrejemnikReferenca1Plain", "Model reference prejemnika"},
+    {"edtPrejemnikReferenca2Plain", "Referenca prejemnika"},
+    {"edtPrejemnikIme", "Ime prejemnika"},
+    {"edtPrejemnikNaslov", "Naslov prejemnika"},
+    {"edtPrejemnikDrzava", "Država prejemnika"},
+    {"edtPrejemnikPostna", "Poštna št. prejemnika"},
+    {"edtPrejemnikKraj", "Kraj prejemnika"},
+};
+
+QString EditName(const char* Key)
+{
+    for (const auto& e : EditNames)
+        if (qstrcmp(e.Key, Key) == 0)
+            return QString::fromUtf8(e.Name);
+    return QString::fromLatin1(Key);
 }
 
 enum class Party
@@ -67,34 +106,76 @@ QString CutText(const QString& Text, int Count)
     return Text.left(end);
 }
 
-double ImportAmount(const QString& Text)
+std::optional<double> ImportAmount(const QString& Text)
 {
-    const double value = ParseAmountText(Text);
-    const std::optional<int64_t> cents = db::roundDecimal(value, 2);
-    // A number too large for whole cents goes on as it is; the database refuses it with its own
-    // message rather than the import storing another amount.
-    return cents ? static_cast<double>(*cents) / 100.0 : value;
+    const std::optional<QVariant> read = ui::DBCurrencyEdit::parse(Text);
+    if (!read)
+        return std::nullopt;
+    return read->isNull() ? 0.0 : read->toDouble();
 }
 
-QDate ImportDate(const QString& Text, const QDate& Today)
+std::optional<QDate> ImportDate(const QString& Text, const QDate& Today)
 {
-    const QDate date = ui::DBDateEdit::parse(Text);
-    return date.isValid() ? date : Today;
+    const QString text = Text.trimmed();
+    if (text.isEmpty())
+        return Today;
+    // Spreadsheets and banks write dates as yyyy-mm-dd too.
+    static const QRegularExpression iso(QStringLiteral("^([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})$"));
+    const QRegularExpressionMatch m = iso.match(text);
+    const QDate date = m.hasMatch()
+                           ? QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt())
+                           : ui::DBDateEdit::parse(text);
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+void TakeModelFromReference(QString& Model, QString& Reference)
+{
+    const QString model = Model.trimmed();
+    const QString reference = Reference.trimmed();
+    const QString letters = model.left(2);
+    if (letters != QLatin1String("RF") && letters != QLatin1String("SI"))
+        return;
+    if (reference.size() < 4 || !reference.startsWith(letters) || !reference[2].isDigit() ||
+        !reference[3].isDigit())
+        return;
+    const QString carried = reference.left(4);
+    // Under a Slovenian model the reference repeats the model's own number; RF takes the check
+    // digits the reference carries.
+    if (letters == QLatin1String("SI") && model.size() > 2 && model != carried)
+        return;
+    Model = carried;
+    Reference = reference.mid(4).trimmed();
 }
 
 ImportedOrder BuildImportedOrder(const ImportTemplate& Mapping,
                                  const std::function<QString(const QString&)>& Expand, const QDate& Today)
 {
-    const auto text = [&](const char* Key) { return Expand(MappingText(Mapping, Key)); };
+    const auto text = [&](const char* Key) {
+        try {
+            return Expand(MappingText(Mapping, Key));
+        } catch (EPlaceholderColumn& e) {
+            e.SetEdit(EditName(Key));
+            throw;
+        }
+    };
     ImportedOrder o;
     o.POLOG = MappingFlag(Mapping, "edtPolog");
     o.DVIG = MappingFlag(Mapping, "edtDvig");
     o.NUJNO = MappingFlag(Mapping, "edtNujno");
     o.IZJAVA = MappingFlag(Mapping, "edtIzjava");
-    o.ZNESEK = ImportAmount(text("edtZnesekPlain"));
+    const QString amount = text("edtZnesekPlain");
+    o.ZNESEK = ImportAmount(amount);
+    if (!o.ZNESEK)
+        o.UnreadAmount = amount;
     o.NAMEN_KODA = CutText(text("edtKodaNamena"), 4);
     o.NAMEN = CutText(text("edtNamen"), 42);
-    o.DATUM_PLACILA = ImportDate(text("edtDatum"), Today);
+    const QString date = text("edtDatum");
+    const std::optional<QDate> day = ImportDate(date, Today);
+    o.DATUM_PLACILA = day.value_or(QDate());
+    if (!day)
+        o.UnreadDate = date;
     o.PREJEMNIK_BIC = CutText(text("edtPrejemnikBIC"), 8);
     o.PREJEMNIK_IBAN = FormatIbanGroups(text("edtPrejemnikIBAN"));
     o.PREJEMNIK_NAZIV = CutText(text("edtPrejemnikIme"), 33);
@@ -102,15 +183,21 @@ ImportedOrder BuildImportedOrder(const ImportTemplate& Mapping,
     o.PREJEMNIK_POSTNA = text("edtPrejemnikPostna");
     o.PREJEMNIK_KRAJ = CutText(text("edtPrejemnikKraj"), 33);
     o.PREJEMNIK_DRZAVA = text("edtPrejemnikDrzava");
-    o.PREJEMNIK_REFERENCA_MODEL = CutText(text("edtPrejemnikReferenca1Plain"), 4);
-    o.PREJEMNIK_REFERENCA = CutText(text("edtPrejemnikReferenca2Plain"), 22);
+    QString model = text("edtPrejemnikReferenca1Plain");
+    QString reference = text("edtPrejemnikReferenca2Plain");
+    TakeModelFromReference(model, reference);
+    o.PREJEMNIK_REFERENCA_MODEL = CutText(model, 4);
+    o.PREJEMNIK_REFERENCA = CutText(reference, 22);
     o.PLACNIK_IBAN = FormatIbanGroups(text("edtPlacnikIBAN"));
     o.PLACNIK_NAZIV = CutText(text("edtPlacnikIme"), 33);
     o.PLACNIK_NASLOV = CutText(text("edtPlacnikNaslov"), 33);
     o.PLACNIK_POSTNA = text("edtPlacnikPostna");
     o.PLACNIK_KRAJ = CutText(text("edtPlacnikKraj"), 33);
-    o.PLACNIK_REFERENCA_MODEL = CutText(text("edtPlacnikReferenca1Plain"), 4);
-    o.PLACNIK_REFERENCA = CutText(text("edtPlacnikReferenca2Plain"), 22);
+    model = text("edtPlacnikReferenca1Plain");
+    reference = text("edtPlacnikReferenca2Plain");
+    TakeModelFromReference(model, reference);
+    o.PLACNIK_REFERENCA_MODEL = CutText(model, 4);
+    o.PLACNIK_REFERENCA = CutText(reference, 22);
     return o;
 }
 
@@ -162,32 +249,18 @@ QString PayerIbanFindingText(const QString& Id)
     return QStringLiteral("Obrazec ID:") + Id + QStringLiteral(" nima pravilnega IBAN plačnika.");
 }
 
-bool ImportedOrderHasUpnQr(const ImportedOrder& Order)
+QString UnreadAmountFindingText(const QString& Id, int FileLine, const QString& Text)
 {
-    const QString* required[] = {
-        &Order.PLACNIK_NAZIV,
-        &Order.PLACNIK_NASLOV,
-        &Order.PLACNIK_POSTNA,
-        &Order.PLACNIK_KRAJ,
-        &Order.NAMEN_KODA,
-        &Order.NAMEN,
-        &Order.PREJEMNIK_IBAN,
-        &Order.PREJEMNIK_NAZIV,
-        &Order.PREJEMNIK_NASLOV,
-        &Order.PREJEMNIK_POSTNA,
-        &Order.PREJEMNIK_KRAJ,
-        &Order.PREJEMNIK_DRZAVA,
-        &Order.PREJEMNIK_REFERENCA_MODEL,
-    };
-    for (const QString* text : required)
-        if (text->isEmpty())
-            return false;
-    // Model SI99 says that the order has no reference.
-    if (Order.PREJEMNIK_REFERENCA.isEmpty() &&
-        RemoveChars(Order.PREJEMNIK_REFERENCA_MODEL, {u' '}) != QLatin1String("SI99"))
-        return false;
-    // The amount and the date are always set: a text that is no number or date gives 0 or today.
-    return Order.DATUM_PLACILA.isValid() && FitsUpnQrAmount(Order.ZNESEK);
+    return QStringLiteral("Obrazec ID:%1 (vrstica %2 datoteke): zneska \"%3\" ni mogoče prebrati, zato "
+                          "obrazec nima zneska in ne kode QR.")
+        .arg(Id, QString::number(FileLine), Text);
+}
+
+QString UnreadDateFindingText(const QString& Id, int FileLine, const QString& Text)
+{
+    return QStringLiteral("Obrazec ID:%1 (vrstica %2 datoteke): datuma \"%3\" ni mogoče prebrati ali ne "
+                          "obstaja, zato obrazec nima datuma in ne kode QR.")
+        .arg(Id, QString::number(FileLine), Text);
 }
 
 UpnQrOrder ImportedUpnQrOrder(const ImportedOrder& Order)
@@ -208,17 +281,11 @@ UpnQrOrder ImportedUpnQrOrder(const ImportedOrder& Order)
     q.recipientStreet = Order.PREJEMNIK_NASLOV;
     q.recipientPostCode = Order.PREJEMNIK_POSTNA;
     q.recipientPlace = Order.PREJEMNIK_KRAJ;
+    q.recipientCountry = Order.PREJEMNIK_DRZAVA;
     return q;
 }
 
-ImportedUpnQr RenderImportedUpnQr(const ImportedOrder& Order)
+UpnQrCode RenderImportedUpnQr(const ImportedOrder& Order)
 {
-    if (!ImportedOrderHasUpnQr(Order))
-        return {};
-    const UpnQrOrder order = ImportedUpnQrOrder(Order);
-    CheckUpnQrCharacters(order);
-    ImportedUpnQr qr;
-    qr.Payload = FormatUpnQrPayload(order);
-    qr.Symbol = RenderUpnQrSymbol(qr.Payload);
-    return qr;
+    return MakeUpnQrCode(ImportedUpnQrOrder(Order));
 }

@@ -35,12 +35,24 @@ QString ImportProgressText(int Line, int Last)
     return QString::number(Line) + QStringLiteral(" / ") + QString::number(Last);
 }
 
-EImportError::EImportError(const QString& Message, int FileLine)
-    : std::runtime_error(QStringLiteral("Uvoz se je ustavil v vrstici %1 datoteke CSV: %2")
-                             .arg(FileLine)
-                             .arg(Message)
-                             .toStdString()),
-      m_fileLine(FileLine)
+namespace {
+
+QString StoppedText(const QString& Message, int FileLine, int Imported)
+{
+    const QString before =
+        Imported == 0
+            ? QStringLiteral("Pred tem ni bil uvožen noben obrazec.")
+            : QStringLiteral("Pred tem je bilo uvoženih obrazcev: %1. \"Potrdi\" jih shrani, \"Prekliči\" "
+                             "jih zavrže.")
+                  .arg(Imported);
+    return QStringLiteral("Uvoz se je ustavil v vrstici %1 datoteke CSV: %2\n\n%3")
+        .arg(QString::number(FileLine), Message, before);
+}
+
+} // namespace
+
+EImportError::EImportError(const QString& Message, int FileLine, int Imported)
+    : std::runtime_error(StoppedText(Message, FileLine, Imported).toStdString()), m_fileLine(FileLine)
 {
 }
 
@@ -51,22 +63,32 @@ QString NoSeparatorMessage()
 
 namespace {
 
-// The line of the file, counted from 1 as an editor shows it, where line Index of the reader
-// begins: enclosed values of the lines before it may hold line breaks of their own.
-int EditorLineOf(TCsv& Csv, qint32 Index)
+// The line of the file, counted from 1 as an editor shows it, where a line of the reader begins:
+// enclosed values of the lines before it may hold line breaks of their own. Asked for lines in
+// increasing order, it reads each line once.
+class EditorLines
 {
-    int breaks = 0;
-    for (qint32 line = 0; line < Index && line < Csv.LineCount(); ++line)
-        for (qint32 field = 0; field < Csv.FieldCount(line); ++field) {
-            const QString value = Csv.Fields(line, field);
-            for (qsizetype i = 0; i < value.size(); ++i) {
-                if (value[i] == u'\n' ||
-                    (value[i] == u'\r' && (i + 1 == value.size() || value[i + 1] != u'\n')))
-                    ++breaks;
+public:
+    explicit EditorLines(TCsv& Csv) : m_csv(Csv) {}
+    int LineOf(qint32 Index)
+    {
+        for (; m_index < Index && m_index < m_csv.LineCount(); ++m_index)
+            for (qint32 field = 0; field < m_csv.FieldCount(m_index); ++field) {
+                const QString value = m_csv.Fields(m_index, field);
+                for (qsizetype i = 0; i < value.size(); ++i) {
+                    if (value[i] == u'\n' ||
+                        (value[i] == u'\r' && (i + 1 == value.size() || value[i + 1] != u'\n')))
+                        ++m_breaks;
+                }
             }
-        }
-    return Index + breaks + 1;
-}
+        return Index + m_breaks + 1;
+    }
+
+private:
+    TCsv& m_csv;
+    qint32 m_index = 0;
+    int m_breaks = 0;
+};
 
 // One line prepared ahead of its row: the order's values with the corrections made, and its QR
 // code once rendered. An error of the preparing or rendering is kept for the row to raise.
@@ -77,7 +99,7 @@ struct PreparedRow
     std::exception_ptr BuildError;
     // 0 waiting to be rendered, 1 being rendered, 2 rendered
     std::atomic<int> State{0};
-    ImportedUpnQr Code;
+    UpnQrCode Code;
     std::exception_ptr RenderError;
 
     void Render()
@@ -193,10 +215,10 @@ void FillRow(const ImportedOrder& o)
     Column("DVIG").setValue(o.DVIG);
     Column("NUJNO").setValue(o.NUJNO);
     Column("IZJAVA").setValue(o.IZJAVA);
-    Column("ZNESEK").setValue(o.ZNESEK);
+    Column("ZNESEK").setValue(o.ZNESEK ? QVariant(*o.ZNESEK) : QVariant());
     Column("NAMEN_KODA").setValue(o.NAMEN_KODA);
     Column("NAMEN").setValue(o.NAMEN);
-    Column("DATUM_PLACILA").setValue(o.DATUM_PLACILA);
+    Column("DATUM_PLACILA").setValue(o.DATUM_PLACILA.isValid() ? QVariant(o.DATUM_PLACILA) : QVariant());
     Column("PREJEMNIK_BIC").setValue(o.PREJEMNIK_BIC);
     Column("PREJEMNIK_IBAN").setValue(o.PREJEMNIK_IBAN);
     Column("PREJEMNIK_NAZIV").setValue(o.PREJEMNIK_NAZIV);
@@ -323,8 +345,12 @@ int RunCsvImport(const ImportOptions& Options, ImportObserver& Observer)
         if (threads > 0)
             renderers.emplace(threads);
 
+        EditorLines editorLines(csv);
         for (qint32 line = first; line <= last; ++line) {
+            if (Observer.StopRequested())
+                break;
             ImportLine = line;
+            QStringList findings;
             try {
                 if (renderers) {
                     while (nextPrepared <= last && nextPrepared <= line + lookahead) {
@@ -338,8 +364,6 @@ int RunCsvImport(const ImportOptions& Options, ImportObserver& Observer)
                 }
 
                 orders->append();
-                const QString id = Column("ID").asString();
-
                 PreparedRow serial;
                 PreparedRow& row = renderers ? *ahead.front() : serial;
                 if (!renderers)
@@ -347,27 +371,31 @@ int RunCsvImport(const ImportOptions& Options, ImportObserver& Observer)
                 if (row.BuildError)
                     std::rethrow_exception(row.BuildError);
                 FillRow(row.Order);
-
-                if (!row.Order.PREJEMNIK_IBAN.isEmpty() && !ibans.Valid(row.Order.PREJEMNIK_IBAN))
-                    Observer.Finding(RecipientIbanFindingText(id));
-                if (!row.Order.PLACNIK_IBAN.isEmpty() && !ibans.Valid(row.Order.PLACNIK_IBAN))
-                    Observer.Finding(PayerIbanFindingText(id));
-                for (const ReferenceFinding finding : row.References)
-                    Observer.Finding(ReferenceFindingText(finding, id));
-
                 if (renderers) {
                     renderers->Finish(row);
                     if (row.RenderError)
                         std::rethrow_exception(row.RenderError);
-                    Column("QRCODE_STR").setValue(row.Code.Payload);
-                    if (row.Code.Symbol.isNull())
-                        Column("QRCODE_IMG").clear();
-                    else
-                        Column("QRCODE_IMG").setValue(row.Code.Symbol);
+                    StoreUpnQrCode(row.Code);
                 } else {
                     StoreUpnQrCode();
                 }
                 orders->post();
+                ++imported;
+
+                // The findings name the order by the key its insert gave it; an order that was
+                // not posted has none.
+                const QString id = Column("ID").asString();
+                const ImportedOrder& o = row.Order;
+                if (!o.UnreadAmount.isEmpty())
+                    findings << UnreadAmountFindingText(id, editorLines.LineOf(line), o.UnreadAmount);
+                if (!o.UnreadDate.isEmpty())
+                    findings << UnreadDateFindingText(id, editorLines.LineOf(line), o.UnreadDate);
+                if (!o.PREJEMNIK_IBAN.isEmpty() && !ibans.Valid(o.PREJEMNIK_IBAN))
+                    findings << RecipientIbanFindingText(id);
+                if (!o.PLACNIK_IBAN.isEmpty() && !ibans.Valid(o.PLACNIK_IBAN))
+                    findings << PayerIbanFindingText(id);
+                for (const ReferenceFinding finding : row.References)
+                    findings << ReferenceFindingText(finding, id);
                 if (renderers) {
                     // Rendered; a worker that still finds it queued passes it by.
                     ahead.pop_front();
@@ -375,9 +403,10 @@ int RunCsvImport(const ImportOptions& Options, ImportObserver& Observer)
             } catch (const std::exception& e) {
                 // The workers stop (and are joined) before the rows they may still hold go away.
                 renderers.reset();
-                throw EImportError(QString::fromStdString(e.what()), EditorLineOf(csv, line));
+                throw EImportError(QString::fromStdString(e.what()), editorLines.LineOf(line), imported);
             }
-            ++imported;
+            for (const QString& finding : findings)
+                Observer.Finding(finding);
             Observer.Progress(line, last);
             Observer.ProcessEvents();
         }

@@ -48,17 +48,20 @@ public:
     virtual void Progress(int Line, int Last) = 0;
     // Lets pending window messages run.
     virtual void ProcessEvents() {}
+    // Asked before each row: true ends the run there, the rows posted so far left pending.
+    virtual bool StopRequested() { return false; }
 };
 
 // The progress text of a line: "3 / 9".
 QString ImportProgressText(int Line, int Last);
 
 // An error that ended a run inside its loop: the original message with the line of the file
-// (counted from 1, as an editor shows it) where it happened.
+// (counted from 1, as an editor shows it) where it happened, and how many orders were imported
+// before it, which "Potrdi" saves and "Prekliči" discards.
 class EImportError : public std::runtime_error
 {
 public:
-    EImportError(const QString& Message, int FileLine);
+    EImportError(const QString& Message, int FileLine, int Imported);
     int FileLine() const { return m_fileLine; }
 
 private:
@@ -68,11 +71,12 @@ private:
 // The message when no separator was chosen.
 QString NoSeparatorMessage();
 
-// Runs the import and returns the number of orders imported. A file that cannot be read or that the
-// reader refuses raises its error before anything is deleted or imported; an error inside the loop
-// (a bad placeholder, a column the line lacks, a character the QR code cannot hold, the database
-// refusing a row) raises EImportError, leaving the rows posted before it pending in the
-// transaction and the row being built unposted. The orders dataset's signals to its views are held
-// back while the loop runs and released at its end, also after an error. Raises std::invalid_argument
-// with NoSeparatorMessage() when Options.Separator is null.
+// Runs the import and returns the number of orders imported. Observer.StopRequested() is asked
+// before each row; when it says so, the run ends there and returns the orders imported so far. A file that
+// cannot be read or that the reader refuses raises its error before anything is deleted or imported; an error
+// inside the loop (a bad placeholder, a column the line lacks, a character the QR code cannot hold, the
+// database refusing a row) raises EImportError, leaving the rows posted before it pending in the transaction
+// and the row being built unposted. The orders dataset's signals to its views are held back while the loop
+// runs and released at its end, also after an error. Raises std::invalid_argument with NoSeparatorMessage()
+// when Options.Separator is null.
 int RunCsvImport(const ImportOptions& Options, ImportObserver& Observer);

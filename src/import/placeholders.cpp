@@ -75,8 +75,14 @@ QString ExpandColumnPlaceholders(const QString& Text, const std::function<QStrin
             continue;
         }
         const QString placeholder = literal.mid(found, close + 1 - found);
-        const QString value =
-            FieldOf(ColumnNumber(literal.mid(found + start.size(), close - found - start.size())));
+        const qint32 column = ColumnNumber(literal.mid(found + start.size(), close - found - start.size()));
+        QString value;
+        try {
+            value = FieldOf(column);
+        } catch (EPlaceholderColumn& e) {
+            e.SetPlaceholder(placeholder);
+            throw;
+        }
 
         // Replace every copy in the literal pieces. The placeholder holds no "]" but its last
         // character, so its copies cannot overlap and the found one is among them.
@@ -119,5 +125,40 @@ QString ExpandColumnPlaceholders(const QString& Text, const std::function<QStrin
 
 QString ExpandColumnPlaceholders(const QString& Text, TCsv& Csv, qint32 Line)
 {
-    return ExpandColumnPlaceholders(Text, [&](qint32 Column) { return Csv.Fields(Line, Column); });
+    return ExpandColumnPlaceholders(Text, [&](qint32 Column) {
+        const qint32 columns = Csv.FieldCount(Line);
+        if (Column < 0 || Column >= columns)
+            throw EPlaceholderColumn(Column, columns);
+        return Csv.Fields(Line, Column);
+    });
+}
+
+EPlaceholderColumn::EPlaceholderColumn(qint32 Column, qint32 Columns)
+    : m_column(Column), m_columns(Columns),
+      m_placeholder(QString::fromLatin1(ColumnPlaceholderStart) + QString::number(Column) + u']')
+{
+    Compose();
+}
+
+void EPlaceholderColumn::SetPlaceholder(const QString& Placeholder)
+{
+    m_placeholder = Placeholder;
+    Compose();
+}
+
+void EPlaceholderColumn::SetEdit(const QString& Edit)
+{
+    m_edit = Edit;
+    Compose();
+}
+
+void EPlaceholderColumn::Compose()
+{
+    const QString where = m_edit.isEmpty() ? QString() : QStringLiteral(" v polju \"%1\"").arg(m_edit);
+    const QString range =
+        m_columns > 0 ? QStringLiteral(" (od Stolpec-0 do Stolpec-%1)").arg(m_columns - 1) : QString();
+    m_what =
+        QStringLiteral("Oznaka \"%1\"%2 zahteva stolpec %3, ki ga vrstica nima: stolpcev v vrstici je %4%5.")
+            .arg(m_placeholder, where, QString::number(m_column), QString::number(m_columns), range)
+            .toStdString();
 }

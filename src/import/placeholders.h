@@ -5,7 +5,9 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <exception>
 #include <functional>
+#include <string>
 
 class TCsv;
 
@@ -24,5 +26,24 @@ inline constexpr char ColumnPlaceholderStart[] = "[Stolpec-";
 // user; FieldOf's own errors (a column outside the line) pass through.
 QString ExpandColumnPlaceholders(const QString& Text, const std::function<QString(qint32)>& FieldOf);
 
-// The same for line Line of Csv: a column outside that line's fields raises the reader's ECsvError.
+// A placeholder names a column the line does not have. The message names the placeholder as written,
+// the mapping edit that holds it (once known) and the number of columns the line has.
+class EPlaceholderColumn : public std::exception
+{
+public:
+    EPlaceholderColumn(qint32 Column, qint32 Columns);
+    void SetPlaceholder(const QString& Placeholder);
+    void SetEdit(const QString& Edit); // as the user knows it: "Namen", "Ime plačnika"
+    const char* what() const noexcept override { return m_what.c_str(); }
+
+private:
+    void Compose();
+    qint32 m_column;
+    qint32 m_columns;
+    QString m_placeholder;
+    QString m_edit;
+    std::string m_what;
+};
+
+// The same for line Line of Csv: a column outside that line's fields raises EPlaceholderColumn.
 QString ExpandColumnPlaceholders(const QString& Text, TCsv& Csv, qint32 Line);

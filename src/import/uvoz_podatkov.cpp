@@ -154,14 +154,16 @@ void message(QWidget* parent, QMessageBox::Icon icon, const QString& text)
     box.exec();
 }
 
-// The form's push and edit buttons, disabled while an import runs and enabled again after it.
+// The form's push and edit buttons but one, disabled while an import runs and enabled again after
+// it.
 class ButtonsDisabled
 {
 public:
-    explicit ButtonsDisabled(QWidget* form)
+    ButtonsDisabled(QWidget* form, QAbstractButton* keep)
     {
         for (QAbstractButton* b : form->findChildren<QAbstractButton*>())
-            if ((qobject_cast<QPushButton*>(b) || qobject_cast<QToolButton*>(b)) && b->isEnabled()) {
+            if ((qobject_cast<QPushButton*>(b) || qobject_cast<QToolButton*>(b)) && b != keep &&
+                b->isEnabled()) {
                 b->setEnabled(false);
                 m_buttons.push_back(b);
             }
@@ -178,6 +180,10 @@ public:
 private:
     std::vector<QPointer<QAbstractButton>> m_buttons;
 };
+
+// How often the window shows the progress, and lets its messages run, while an import runs.
+constexpr qint64 progressEveryMs = 33;
+constexpr qint64 eventsEveryMs = 15;
 
 // Symbols are rendered on all cores but the one the rows are written on.
 int defaultRenderThreads()
@@ -667,8 +673,24 @@ int TDUvoz_podatkov::runImport()
     options.DeleteAll = cxCheckBox1->isChecked();
     options.Mapping = mapping();
     options.RenderThreads = renderThreads;
-    // No second import, commit or rollback can start while this one lets the window's messages run.
-    const ButtonsDisabled disabled(this);
+    // No second import, commit or template can start while this one lets the window's messages run;
+    // "Prekliči" stays to stop it.
+    const ButtonsDisabled disabled(this, cxButton2);
+    m_stop = false;
+    m_running = true;
+    m_line = -1;
+    m_shown.invalidate();
+    m_events.invalidate(); // the first row lets the window's messages run
+
+    struct Running
+    {
+        TDUvoz_podatkov* form;
+        ~Running()
+        {
+            form->m_running = false;
+            form->showProgress();
+        }
+    } running{this};
     return RunCsvImport(options, *this);
 }
 
@@ -676,33 +698,80 @@ void TDUvoz_podatkov::cxButton4Click()
 {
     if (!separatorChosen())
         return;
-    const int imported = runImport();
+    int imported = 0;
+    try {
+        imported = runImport();
+    } catch (const std::exception&) {
+        // Asked to stop, the user wants nothing of this run; else the error is shown.
+        if (!m_stop)
+            throw;
+    }
+    if (m_stop) {
+        // Stopped by "Prekliči" or by closing the form: everything is undone, as "Prekliči" does.
+        cxButton2Click();
+        return;
+    }
     message(this, QMessageBox::Information, QStringLiteral("Uvoženi obrazci: ") + QString::number(imported));
 }
 
 void TDUvoz_podatkov::Started(int last)
 {
     logUvoz->clear();
+    m_findings.clear();
+    m_line = -1;
+    m_last = 0;
     Label29->setText(ImportProgressText(0, 0));
     // A bar from 0 to 0 would show as busy: a single line fills a bar of one step.
     ProgressBar1->setRange(0, std::max(last, 1));
     ProgressBar1->setValue(0);
+    m_shown.start();
 }
 
 void TDUvoz_podatkov::Finding(const QString& line)
 {
-    logUvoz->appendPlainText(line);
+    m_findings << line;
 }
 
 void TDUvoz_podatkov::Progress(int line, int last)
 {
-    Label29->setText(ImportProgressText(line, last));
-    ProgressBar1->setValue(last == 0 ? 1 : line);
+    m_line = line;
+    m_last = last;
+    if (!m_shown.isValid() || m_shown.elapsed() >= progressEveryMs)
+        showProgress();
+}
+
+void TDUvoz_podatkov::showProgress()
+{
+    if (!m_findings.isEmpty()) {
+        logUvoz->appendPlainText(m_findings.join(u'\n'));
+        m_findings.clear();
+    }
+    if (m_line >= 0) {
+        Label29->setText(ImportProgressText(m_line, m_last));
+        ProgressBar1->setValue(m_last == 0 ? 1 : m_line);
+    }
+    m_shown.start();
 }
 
 void TDUvoz_podatkov::ProcessEvents()
 {
+    if (m_events.isValid() && m_events.elapsed() < eventsEveryMs)
+        return;
     QCoreApplication::processEvents();
+    m_events.start();
+}
+
+void TDUvoz_podatkov::askToStop()
+{
+    QMessageBox question(QMessageBox::Question, QStringLiteral("Trivelnik"),
+                         QStringLiteral("Ali želite prekiniti uvoz?"), QMessageBox::Yes | QMessageBox::No,
+                         this);
+    question.setObjectName(QStringLiteral("UvozPrekini"));
+    question.button(QMessageBox::Yes)->setText(QStringLiteral("Da"));
+    question.button(QMessageBox::No)->setText(QStringLiteral("Ne"));
+    question.setDefaultButton(QMessageBox::No);
+    if (question.exec() == QMessageBox::Yes)
+        m_stop = true;
 }
 
 // --- ending the form -------------------------------------------------------------------------------
@@ -715,6 +784,10 @@ void TDUvoz_podatkov::cxButton3Click()
 
 void TDUvoz_podatkov::cxButton2Click()
 {
+    if (m_running) {
+        askToStop();
+        return;
+    }
     dbform->Server->rollbackRetaining();
     leave(Rejected);
 }
@@ -730,7 +803,12 @@ void TDUvoz_podatkov::leave(int result)
 
 void TDUvoz_podatkov::reject()
 {
-    // Escape and closing from outside do not leave the form: only "Potrdi" and "Prekliči" end it.
+    // Escape during an import asks whether to stop it, as "Prekliči" does. Otherwise Escape and
+    // closing from outside do not leave the form: only "Potrdi" and "Prekliči" end it.
+    if (m_running && !m_leaving) {
+        askToStop();
+        return;
+    }
     if (m_leaving)
         QDialog::reject();
 }
@@ -738,6 +816,10 @@ void TDUvoz_podatkov::reject()
 void TDUvoz_podatkov::closeEvent(QCloseEvent* event)
 {
     if (!m_leaving) {
+        // Closed from outside during an import (the program is ending): the run stops after its
+        // current row, and the form then rolls it back and closes.
+        if (m_running)
+            m_stop = true;
         event->ignore();
         return;
     }

@@ -5,6 +5,8 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QStringList>
 #include <array>
 
 class QCalendarWidget;
@@ -119,7 +121,11 @@ public:
     void cxButton2Click(); // "Prekliči"
 
     // The import run without its closing message: the number of orders imported. Errors propagate.
+    // While it runs, "Prekliči" and Esc ask whether to stop it, and closing the form stops it.
     int runImport();
+    bool importRunning() const { return m_running; }
+    // Whether the last run was stopped before its end (by the user or by closing the form).
+    bool importStopped() const { return m_stop; }
 
     // The mapping as the edits and boxes hold it, and the same put back.
     ImportTemplate mapping() const;
@@ -142,16 +148,28 @@ private:
     QChar chosenSeparator() const;
     bool separatorChosen();
     void leave(int result);
+    void askToStop();
+    void showProgress();
 
     // ImportObserver
     void Started(int last) override;
     void Finding(const QString& line) override;
     void Progress(int line, int last) override;
     void ProcessEvents() override;
+    bool StopRequested() override { return m_stop; }
 
     ui::DataSetModel* m_preview;
     ui::FormVariable m_variable;
     bool m_leaving = false;
+    bool m_running = false;
+    bool m_stop = false; // asked for during the run: the run ends after its current row
+    // The progress and findings not shown yet: the window shows them a few dozen times a second,
+    // not for every row.
+    int m_line = -1; // -1: no row yet
+    int m_last = 0;
+    QStringList m_findings;
+    QElapsedTimer m_shown;
+    QElapsedTimer m_events;
 };
 
 extern TDUvoz_podatkov* DUvoz_podatkov;

@@ -266,8 +266,8 @@ struct SymbolColumns
     const bool present;
 };
 
-// The payload fields of an old order that looks complete for the QR code, read from the old row as
-// it will be copied; the loop checks it against the stored order all the same.
+// The payload fields of an old order, read from the old row as it will be copied, and whether the
+// QR rule gives it a code; the store checks the symbol against the stored order all the same.
 SymbolsAhead::Entry symbolEntry(const OldTable& old, qint64 row, const SymbolColumns& c)
 {
     SymbolsAhead::Entry e;
@@ -277,19 +277,16 @@ SymbolsAhead::Entry symbolEntry(const OldTable& old, qint64 row, const SymbolCol
         const QVariant& v = old.value(row, column);
         return v.isNull() ? QString() : v.toString();
     };
-    for (int column : {c.payerName, c.payerStreet, c.payerPost, c.payerPlace, c.amount, c.purposeCode,
-                       c.purpose, c.date, c.iban, c.model, c.name, c.street, c.post, c.place, c.country})
-        if (old.isNull(row, column) || text(column).isEmpty())
-            return e;
     UpnQrOrder& o = e.order;
     o.payerName = text(c.payerName);
     o.payerStreet = text(c.payerStreet);
     o.payerPostCode = text(c.payerPost);
     o.payerPlace = text(c.payerPlace);
-    o.amount = old.value(row, c.amount).toDouble();
+    o.amount =
+        old.isNull(row, c.amount) ? std::nullopt : std::optional<double>(old.value(row, c.amount).toDouble());
     o.purposeCode = text(c.purposeCode);
     o.purpose = text(c.purpose);
-    o.deadline = old.value(row, c.date).toDateTime().date();
+    o.deadline = old.isNull(row, c.date) ? QDate() : old.value(row, c.date).toDateTime().date();
     o.recipientIban = text(c.iban);
     o.recipientModel = text(c.model);
     o.recipientReference = text(c.reference);
@@ -297,27 +294,19 @@ SymbolsAhead::Entry symbolEntry(const OldTable& old, qint64 row, const SymbolCol
     o.recipientStreet = text(c.street);
     o.recipientPostCode = text(c.post);
     o.recipientPlace = text(c.place);
-    e.wanted = FitsUpnQrAmount(o.amount);
+    o.recipientCountry = text(c.country);
+    e.wanted = UpnQrWanted(o);
     return e;
 }
 
-// The QR columns of the current order, from the symbol made ahead when it is the one the order
-// needs, else by the normal store.
-void storeQrCode(SymbolsAhead* ahead, size_t row, db::Field& amount, db::Field& text, db::Field& image)
+// The QR columns of the current order, with the symbol made ahead when there is one.
+void storeQrCode(SymbolsAhead* ahead, size_t row)
 {
-    if (!ahead) {
+    UpnQrCode code;
+    if (ahead && ahead->take(row, code.payload, code.symbol))
+        StoreUpnQrCode(code);
+    else
         StoreUpnQrCode();
-        return;
-    }
-    QString payload;
-    QByteArray symbol;
-    const bool made = ahead->take(row, payload, symbol);
-    if (made && IsUpnQrComplete() && FitsUpnQrAmount(amount.asFloat()) && BuildUpnQrPayload() == payload) {
-        text.setValue(payload);
-        image.setValue(symbol);
-        return;
-    }
-    StoreUpnQrCode();
 }
 
 // Ensures a step that failed leaves nothing behind: the row being added is dropped, everything of the
@@ -412,16 +401,12 @@ void runStep(const StepDef& step, const ImportRequest& request, const std::funct
 
         std::unique_ptr<SymbolsAhead> ahead;
         std::optional<SymbolColumns> symbolColumns;
-        db::Field *amount = nullptr, *qrText = nullptr, *qrImage = nullptr, *created = nullptr,
-                  *changed = nullptr;
+        db::Field *created = nullptr, *changed = nullptr;
         if (ordersStep) {
             if (request.renderAhead) {
                 ahead = std::make_unique<SymbolsAhead>();
                 symbolColumns.emplace(old);
             }
-            amount = &target->fieldByName(QStringLiteral("ZNESEK"));
-            qrText = &target->fieldByName(QStringLiteral("QRCODE_STR"));
-            qrImage = &target->fieldByName(QStringLiteral("QRCODE_IMG"));
             created = &target->fieldByName(QStringLiteral("DATE_CREATE"));
             changed = &target->fieldByName(QStringLiteral("DATE_CHANGE"));
         }
@@ -456,7 +441,7 @@ void runStep(const StepDef& step, const ImportRequest& request, const std::funct
                 const QDateTime now = Now();
                 created->setValue(now);
                 changed->setValue(now);
-                storeQrCode(ahead.get(), static_cast<size_t>(i), *amount, *qrText, *qrImage);
+                storeQrCode(ahead.get(), static_cast<size_t>(i));
             }
             target->post();
             old.release(i + 1);

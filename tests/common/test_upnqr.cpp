@@ -127,12 +127,26 @@ QString payloadWith(const LineCase& c)
     return payload;
 }
 
-TEST(FormatUpnQrPayload, FieldsAsStoredButForIbanAndReference)
+TEST(FormatUpnQrPayload, FieldsAsStoredWithoutOuterBlanks)
 {
     const LineCase cases[] = {
-        {"blanks stay", [](UpnQrOrder& o) { o.payerName = "  "; }, 6, "  "},
-        {"no trimming or cutting", [](UpnQrOrder& o) { o.purpose = " Račun-1 "; }, 13, " Račun-1 "},
-        {"post code and place", [](UpnQrOrder& o) { o.payerPlace = " "; }, 8, "1000  "},
+        {"a field of blanks is empty", [](UpnQrOrder& o) { o.payerName = "  "; }, 6, ""},
+        {"outer blanks go, inner ones stay", [](UpnQrOrder& o) { o.purpose = " Račun-1  a "; }, 13,
+         "Račun-1  a"},
+        {"post code and a place of blanks", [](UpnQrOrder& o) { o.payerPlace = " "; }, 8, "1000"},
+        {"no post code", [](UpnQrOrder& o) { o.payerPostCode.clear(); }, 8, "Ljubljana"},
+        {"neither post code nor place",
+         [](UpnQrOrder& o) {
+             o.recipientPostCode.clear();
+             o.recipientPlace.clear();
+         },
+         19, ""},
+        {"blanks around post code and place",
+         [](UpnQrOrder& o) {
+             o.recipientPostCode = " 2000 ";
+             o.recipientPlace = "  Maribor ";
+         },
+         19, "2000 Maribor"},
         {"IBAN without blanks and dashes", [](UpnQrOrder& o) { o.recipientIban = "SI56 1234-5678 9012 345"; },
          15, "SI56123456789012345"},
         {"model and reference joined",
@@ -157,8 +171,11 @@ TEST(FormatUpnQrPayload, FieldsAsStoredButForIbanAndReference)
         {"early year", [](UpnQrOrder& o) { o.deadline = QDate(999, 1, 2); }, 14, "02.01.0999"},
         {"amount of nothing", [](UpnQrOrder& o) { o.amount = 0; }, 9, "00000000000"},
     };
-    for (const LineCase& c : cases)
-        payloadWith(c);
+    for (const LineCase& c : cases) {
+        // the control sum counts the fields as written
+        const QString payload = payloadWith(c);
+        EXPECT_EQ(payload.section(u'\n', 19, 19).toInt(), payload.left(payload.size() - 4).size()) << c.what;
+    }
 }
 
 // Every payload a test makes here is also rendered and read back by two independent decoders.
@@ -181,7 +198,7 @@ TEST(FormatUpnQrPayload, WorkedExamplesOfTheStandard)
         {{"Janez Novak", "Dunajska 1", "1000", "Ljubljana", 81.05, "RENT",
           QString::fromUtf8("Plačilo najemnine 10/2016"), QDate(2016, 11, 15), "SI56 0510 0801 0486 080",
           "RF45", "SBO2010", "Novo podjetje d.o.o.", "Lepa cesta 15", "3698",
-          QString::fromUtf8("Loški Potok")},
+          QString::fromUtf8("Loški Potok"), "Slovenija"},
          lines({"UPNQR",
                 "",
                 "",
@@ -204,7 +221,7 @@ TEST(FormatUpnQrPayload, WorkedExamplesOfTheStandard)
                 "188"})},
         {{"Janez Novak", "Dunajska ulica 1", "1000", "Ljubljana", 81.05, "RENT",
           "Placilo najemnine za marec 2017", QDate(2017, 4, 1), "SI56020170014356205", "SI12",
-          "1234567890120", "RentaCar d.o.o.", "Pohorska ulica 22", "2000", "Maribor"},
+          "1234567890120", "RentaCar d.o.o.", "Pohorska ulica 22", "2000", "Maribor", "Slovenija"},
          lines({"UPNQR",
                 "",
                 "",

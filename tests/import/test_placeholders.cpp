@@ -77,12 +77,12 @@ INSTANTIATE_TEST_SUITE_P(Placeholders, Expand, testing::ValuesIn(Cases),
                          });
 
 // The errors that end an import at its row: a column text that is no integer, and a column outside
-// the line, which is the reader's own error.
+// the line, named with the placeholder as written and the columns the line has.
 struct ErrorCase
 {
     const char* Name;
     const char* Text;
-    const char* Message; // nullptr: the reader's field-index error
+    const char* Message;
 };
 
 const ErrorCase ErrorCases[] = {
@@ -92,9 +92,16 @@ const ErrorCase ErrorCases[] = {
     {"Decimal", "[Stolpec-1.0]", "'1.0' ni veljavno celo število"},
     {"Overflow", "[Stolpec-99999999999]", "'99999999999' ni veljavno celo število"},
     {"ClosedByLaterPlaceholder", "[Stolpec-1 [Stolpec-0]", "'1 [Stolpec-0' ni veljavno celo število"},
-    {"PastLineEnd", "[Stolpec-6]", nullptr},
-    {"PastLineEndAfterGoodOne", "[Stolpec-0] [Stolpec-60]", nullptr},
-    {"Negative", "[Stolpec--1]", nullptr},
+    {"PastLineEnd", "[Stolpec-6]",
+     "Oznaka \"[Stolpec-6]\" zahteva stolpec 6, ki ga vrstica nima: stolpcev v vrstici je 6 (od Stolpec-0 do "
+     "Stolpec-5)."},
+    {"PastLineEndAfterGoodOne", "[Stolpec-0] [Stolpec-060]",
+     "Oznaka \"[Stolpec-060]\" zahteva stolpec 60, ki ga vrstica nima: stolpcev v vrstici je 6 (od Stolpec-0 "
+     "do Stolpec-5)."},
+    {"Negative", "[Stolpec--1]",
+     "Oznaka \"[Stolpec--1]\" zahteva stolpec -1, ki ga vrstica nima: stolpcev v vrstici je 6 (od Stolpec-0 "
+     "do "
+     "Stolpec-5)."},
 };
 
 class ExpandError : public testing::TestWithParam<ErrorCase>
@@ -107,22 +114,12 @@ TEST_P(ExpandError, Raises)
     std::string message = "(no error)";
     try {
         ExpandColumnPlaceholders(QString::fromUtf8(c.Text), Sample(), 1);
-    } catch (const ECsvError& e) {
-        message = std::string("ECsvError: ") + e.what();
+    } catch (const EPlaceholderColumn& e) {
+        message = e.what();
     } catch (const std::invalid_argument& e) {
         message = e.what();
     }
-    if (c.Message) {
-        EXPECT_EQ(message, c.Message);
-    } else {
-        std::string reader = "(no error)";
-        try {
-            Sample().Fields(1, 6);
-        } catch (const ECsvError& e) {
-            reader = std::string("ECsvError: ") + e.what();
-        }
-        EXPECT_EQ(message, reader);
-    }
+    EXPECT_EQ(message, c.Message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Placeholders, ExpandError, testing::ValuesIn(ErrorCases),

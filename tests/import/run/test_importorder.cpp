@@ -93,42 +93,85 @@ TEST(ImportedOrderValues, IbansAreGroupedOrEmptied)
     }
 }
 
-TEST(ImportedOrderValues, AmountsInWholeCents)
+// Amounts read as the amount editor reads typed ones; a text that does not read is no amount.
+TEST(ImportedOrderValues, AmountsAsTheAmountEditorReadsThem)
 {
     const LocaleScope locale(slovenian);
+    const std::optional<double> none;
     const struct
     {
         const char* text;
-        double amount;
+        std::optional<double> amount;
     } cases[] = {
-        {"1234,56", 1234.56}, {"1.234,56", 1234.56}, {"1 234,5", 1234.5}, {"0,005", 0.01}, {"1,005", 1.01},
-        {"2,675", 2.68},      {"-3,5", -3.5},        {"12", 12},          {"", 0},         {"abc", 0},
-        {"12,3x", 0},         {"1,2,3", 0},
+        {"1234,56", 1234.56},
+        {"1.234,56", 1234.56},
+        {"1 234,5", 1234.5},
+        {"1\u00A0234,56", 1234.56}, // a no-break space groups as a blank does
+        {"1234.56", 1234.56},       // a decimal point before two final digits
+        {"12.5", 12.5},
+        {"1.234", 1234},
+        {"1.234.567", 1234567},
+        {"-3,5", -3.5},
+        {"12", 12},
+        {" 7,00 ", 7},
+        {"", 0.0}, // an empty column: 0
+        {"abc", none},
+        {"12,3x", none},
+        {"1,2,3", none},
+        {"0,005", none}, // a third decimal
     };
     for (const auto& c : cases)
         EXPECT_EQ(ImportAmount(QString::fromUtf8(c.text)), c.amount) << c.text;
 }
 
-TEST(ImportedOrderValues, DatesInTheShortFormatOrToday)
+TEST(ImportedOrderValues, DatesInTheShortFormatOrIsoOrNone)
 {
     const LocaleScope locale(slovenian);
+    const std::optional<QDate> none;
     const struct
     {
         const char* text;
-        QDate date;
+        std::optional<QDate> date;
     } cases[] = {
         {"1. 3. 2024", QDate(2024, 3, 1)},
         {"01.03.2024", QDate(2024, 3, 1)},
         {"31. 12. 2025", QDate(2025, 12, 31)},
         {"1.3.24", QDate(2024, 3, 1)},
+        {"2024-03-01", QDate(2024, 3, 1)},
+        {" 2024-3-1 ", QDate(2024, 3, 1)},
         {"", today},
-        {"jutri", today},
-        {"31. 2. 2024", today},
-        {"2024-03-01", today},
-        {"1. 3.", today},
+        {"  ", today},
+        {"jutri", none},
+        {"31. 2. 2024", none},
+        {"31.2.2024", none},
+        {"2024-02-30", none},
+        {"2024-13-01", none},
+        {"1. 3.", none},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ImportDate(QString::fromUtf8(c.text), today), c.date) << c.text;
+}
+
+// What an order keeps of an amount or a date that does not read: nothing, and the text for the
+// finding.
+TEST(ImportedOrderValues, UnreadAmountAndDateStayEmpty)
+{
+    const LocaleScope locale(slovenian);
+    ImportTemplate m;
+    *m.Text("edtZnesekPlain") = QStringLiteral("abc");
+    *m.Text("edtDatum") = QStringLiteral("31.2.2024");
+    ImportedOrder o = Built(m);
+    EXPECT_FALSE(o.ZNESEK.has_value());
+    EXPECT_FALSE(o.DATUM_PLACILA.isValid());
+    EXPECT_EQ(o.UnreadAmount, "abc");
+    EXPECT_EQ(o.UnreadDate, "31.2.2024");
+    *m.Text("edtZnesekPlain") = QString();
+    *m.Text("edtDatum") = QString();
+    o = Built(m);
+    EXPECT_EQ(o.ZNESEK, 0.0);
+    EXPECT_EQ(o.DATUM_PLACILA, today);
+    EXPECT_TRUE(o.UnreadAmount.isEmpty());
+    EXPECT_TRUE(o.UnreadDate.isEmpty());
 }
 
 TEST(ImportedOrderValues, FlagsCountTickedOnly)
@@ -249,6 +292,46 @@ TEST(ImportedOrderReferences, CorrectionsAndFindings)
     }
 }
 
+// A reference written with its model in front is split, not given a second model; a valid pair then
+// stays as it is, without a finding.
+TEST(ImportedOrderReferences, ReferenceCarryingItsModel)
+{
+    const struct
+    {
+        const char* model;
+        const char* reference;
+        const char* storedModel;
+        const char* storedReference;
+        bool finding;
+    } cases[] = {
+        {"RF", "RF18539007547034", "RF18", "539007547034", false},
+        {"RF", "RF18 5390 0754 7034", "RF18", "5390 0754 7034", false},
+        {"RF18", "RF18539007547034", "RF18", "539007547034", false},
+        {"SI12", "SI12 123455", "SI12", "123455", false},
+        {"SI", "SI12123455", "SI12", "123455", false},
+        {"SI00", "SI12-34", "SI00", "SI12-34", false}, // another model's number: left as written
+        // wrong check digits carried by the reference are not replaced by others
+        {"RF", "RF19539007547034", "RF19", "539007547034", false},
+        // the model's letters alone are not a prefix: the reference is completed as before
+        {"RF", "539007547034", "RF", "18539007547034", true},
+    };
+    for (const auto& c : cases) {
+        ImportTemplate mapping;
+        *mapping.Text("edtPrejemnikReferenca1Plain") = QString::fromUtf8(c.model);
+        *mapping.Text("edtPrejemnikReferenca2Plain") = QString::fromUtf8(c.reference);
+        *mapping.Text("edtPlacnikReferenca1Plain") = QString::fromUtf8(c.model);
+        *mapping.Text("edtPlacnikReferenca2Plain") = QString::fromUtf8(c.reference);
+        ImportedOrder order = Built(mapping);
+        const QList<ReferenceFinding> findings = CorrectReferences(order);
+        const std::string name = std::string(c.model) + " " + c.reference;
+        EXPECT_EQ(order.PREJEMNIK_REFERENCA_MODEL, QString::fromUtf8(c.storedModel)) << name;
+        EXPECT_EQ(order.PREJEMNIK_REFERENCA, QString::fromUtf8(c.storedReference)) << name;
+        EXPECT_EQ(order.PLACNIK_REFERENCA_MODEL, QString::fromUtf8(c.storedModel)) << name;
+        EXPECT_EQ(order.PLACNIK_REFERENCA, QString::fromUtf8(c.storedReference)) << name;
+        EXPECT_EQ(findings.size(), c.finding ? 2 : 0) << name;
+    }
+}
+
 TEST(ImportedOrderReferences, RecipientFindingComesFirst)
 {
     ImportTemplate mapping;
@@ -325,7 +408,9 @@ TEST(ImportedOrderCode, WhenAnOrderGetsOne)
         {"no reference", "edtPrejemnikReferenca2Plain", "", false},
         {"no reference under SI99", "edtPrejemnikReferenca1Plain", "SI99", true},
         {"no country", "edtPrejemnikDrzava", "", false},
-        {"amount 0 from text that is no number", "edtZnesekPlain", "abc", true},
+        {"an amount that does not read", "edtZnesekPlain", "abc", false},
+        {"an amount of 0", "edtZnesekPlain", "0", true},
+        {"a date that does not exist", "edtDatum", "31. 2. 2024", false},
         {"amount too large for the code", "edtZnesekPlain", "1000000000", false},
         {"negative amount", "edtZnesekPlain", "-1", false},
         {"no date: today", "edtDatum", "", true},
@@ -338,12 +423,12 @@ TEST(ImportedOrderCode, WhenAnOrderGetsOne)
         if (c.key && QByteArray(c.key) == "edtPrejemnikReferenca1Plain")
             *mapping.Text("edtPrejemnikReferenca2Plain") = QString();
         const ImportedOrder order = Built(mapping);
-        EXPECT_EQ(ImportedOrderHasUpnQr(order), c.hasCode) << c.name;
-        const ImportedUpnQr code = RenderImportedUpnQr(order);
-        EXPECT_EQ(code.Payload.isEmpty(), !c.hasCode) << c.name;
-        EXPECT_EQ(code.Symbol.isEmpty(), !c.hasCode) << c.name;
+        EXPECT_EQ(UpnQrWanted(ImportedUpnQrOrder(order)), c.hasCode) << c.name;
+        const UpnQrCode code = RenderImportedUpnQr(order);
+        EXPECT_EQ(code.payload.isEmpty(), !c.hasCode) << c.name;
+        EXPECT_EQ(code.symbol.isEmpty(), !c.hasCode) << c.name;
         if (c.hasCode) {
-            EXPECT_EQ(code.Payload, FormatUpnQrPayload(ImportedUpnQrOrder(order))) << c.name;
+            EXPECT_EQ(code.payload, FormatUpnQrPayload(ImportedUpnQrOrder(order))) << c.name;
         }
     }
 }

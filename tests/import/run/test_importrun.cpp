@@ -285,9 +285,11 @@ TEST_F(ImportRun, ErrorsEndTheRunAtTheirLine)
         const char* message;
     } cases[] = {
         {"a column the line lacks", "a;1\r\nb;2\r\nc\r\nd;4\r\n", "[Stolpec-1]", 2, 3,
-         "Incorrect field index"},
+         "Oznaka \"[Stolpec-1]\" v polju \"Namen\" zahteva stolpec 1, ki ga vrstica nima: stolpcev v vrstici "
+         "je "
+         "1 (od Stolpec-0 do Stolpec-0)."},
         {"after an enclosed value with line breaks", "a;\"1\r\n2\n3\"\r\nb;2\r\nc\r\n", "[Stolpec-1]", 2, 5,
-         "Incorrect field index"},
+         "v polju \"Namen\" zahteva stolpec 1"},
         {"a column text that is no number", "a;1\r\nb;2\r\n", "[Stolpec-x]", 0, 1,
          "ni veljavno celo število"},
         {"a character the QR code cannot hold", "a;1\r\nb;\x80\r\n", "[Stolpec-1]", 1, 2, "€"},
@@ -326,6 +328,14 @@ TEST_F(ImportRun, ErrorsEndTheRunAtTheirLine)
                 EXPECT_TRUE(
                     QString::fromUtf8(e.what()).contains(QStringLiteral("vrstici %1").arg(c.fileLine)))
                     << name;
+                // what became of the orders read before it
+                const QString before =
+                    c.posted
+                        ? QStringLiteral("Pred tem je bilo uvoženih obrazcev: %1. \"Potrdi\" jih shrani, "
+                                         "\"Prekliči\" jih zavrže.")
+                              .arg(c.posted)
+                        : QStringLiteral("Pred tem ni bil uvožen noben obrazec.");
+                EXPECT_TRUE(QString::fromUtf8(e.what()).endsWith(before)) << name << e.what();
             }
             EXPECT_EQ(pendingCount(), c.posted) << name;
             EXPECT_EQ(r.progress.size(), c.posted + 1) << name;

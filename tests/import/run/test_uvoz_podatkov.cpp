@@ -239,7 +239,7 @@ TEST_F(UvozPodatkov, DateNavigatorWritesTheShortDate)
     EXPECT_EQ(ui::DBDateEdit::parse(form->edtDatum->text()), QDate(2024, 3, 1));
 }
 
-TEST_F(UvozPodatkov, ImportShowsProgressAndFindingsWithButtonsDisabled)
+TEST_F(UvozPodatkov, ImportShowsProgressAndFindingsWithButtonsButCancelDisabled)
 {
     ImportTemplate m = NameFromColumn0();
     *m.Text("edtPrejemnikIBAN") = QStringLiteral("[Stolpec-1]");
@@ -247,7 +247,7 @@ TEST_F(UvozPodatkov, ImportShowsProgressAndFindingsWithButtonsDisabled)
     choose(file("a;SI56 1910 0000 0123 439\r\nb;\r\nc;\r\nd;\r\ne;\r\n"));
     bool disabledWhileRunning = false;
     QTimer::singleShot(0, form, [&] {
-        disabledWhileRunning = !form->cxButton3->isEnabled() && !form->cxButton2->isEnabled() &&
+        disabledWhileRunning = !form->cxButton3->isEnabled() && form->cxButton2->isEnabled() &&
                                !form->cxButton4->isEnabled() && !form->cxButton1->isEnabled() &&
                                !form->edtPlacnikIme->button()->isEnabled();
     });
