@@ -35,7 +35,9 @@ public:
     void Finding(const QString& Line) override { findings << Line; }
     void Progress(int Line, int Last) override { progress << ImportProgressText(Line, Last); }
     void ProcessEvents() override { ++events; }
+    bool StopRequested() override { return stopAfter >= 0 && progress.size() - 1 >= stopAfter; }
 
+    int stopAfter = -1; // the rows after which the run is asked to stop; -1 never
     int started = -2;
     QStringList findings;
     QStringList progress;
@@ -437,6 +439,108 @@ TEST_F(ImportRun, SymbolsRenderedAheadEqualThoseRenderedRowByRow)
             EXPECT_EQ(result.first, serial.first) << threads << " threads";
             EXPECT_EQ(result.second, serial.second) << threads << " threads";
         }
+    }
+}
+
+// The value of a column of a stored order.
+QString ValueOf(const StoredOrder& order, const char* column)
+{
+    for (const QString& v : order.values)
+        if (v.startsWith(QLatin1String(column) + u'='))
+            return v.mid(qstrlen(column) + 1);
+    return QStringLiteral("<none>");
+}
+
+// Amounts and dates as spreadsheets and banks write them; what cannot be read is a finding naming
+// the line and the text, and the order keeps no value and gets no QR code. A reference that
+// carries its model is paid as written.
+TEST_F(ImportRun, ValuesReadOrReported)
+{
+    ImportTemplate m = FullMapping();
+    const QByteArray text =
+        "Ana;Pot 1;1000;Ljubljana;;1234.56;2024-03-01;1;SI56 1910 0000 0123 438;RF;"
+        "RF18539007547034\r\n"
+        "Bor;Pot 2;1000;Ljubljana;;abc;1. 3. 2024;2;SI56 1910 0000 0123 438;SI99;\r\n"
+        "\"Cene\";\"Pot\r\n3\";1000;Ljubljana;;12.5;31.2.2024;3;SI56 1910 0000 0123 438;SI99;\r\n"
+        "Dana;Pot 4;1000;Ljubljana;;1\xC2\xA0"
+        "234,00;;4;SI56 1910 0000 0123 438;SI99;\r\n";
+    ImportOptions o = options(file(text), m);
+    o.Utf8 = true;
+    for (const int threads : {0, 2}) {
+        dbform->Server->rollbackRetaining();
+        o.RenderThreads = threads;
+        o.DeleteAll = true;
+        Recorder r;
+        EXPECT_EQ(RunCsvImport(o, r), 4);
+        const std::vector<StoredOrder> stored = orders();
+        ASSERT_EQ(stored.size(), 4u);
+        const auto id = [&](int row) { return QString::number(stored[row].id); };
+        const QStringList expected = {
+            "Obrazec ID:" + id(1) +
+                " (vrstica 2 datoteke): zneska \"abc\" ni mogoče prebrati, zato obrazec nima zneska in ne "
+                "kode QR.",
+            "Obrazec ID:" + id(2) +
+                " (vrstica 3 datoteke): datuma \"31.2.2024\" ni mogoče prebrati ali ne obstaja, zato obrazec "
+                "nima datuma in ne kode QR.",
+        };
+        EXPECT_EQ(r.findings, expected) << threads;
+        EXPECT_EQ(ValueOf(stored[0], "ZNESEK"), "1.234,56");
+        EXPECT_EQ(ValueOf(stored[0], "DATUM_PLACILA"),
+                  QLocale().toString(QDate(2024, 3, 1), QLocale::ShortFormat));
+        EXPECT_EQ(ValueOf(stored[0], "PREJEMNIK_REFERENCA_MODEL"), "RF18");
+        EXPECT_EQ(ValueOf(stored[0], "PREJEMNIK_REFERENCA"), "539007547034");
+        EXPECT_EQ(stored[0].payload.section(u'\n', 15, 15), "RF18539007547034");
+        EXPECT_EQ(ValueOf(stored[1], "ZNESEK"), "");
+        EXPECT_EQ(stored[1].payload, "");
+        EXPECT_TRUE(stored[1].symbol.isEmpty());
+        EXPECT_EQ(ValueOf(stored[2], "ZNESEK"), "12,5");
+        EXPECT_EQ(ValueOf(stored[2], "DATUM_PLACILA"), "");
+        EXPECT_EQ(stored[2].payload, "");
+        // a no-break space groups thousands; an empty date is today's
+        EXPECT_EQ(ValueOf(stored[3], "ZNESEK"), "1.234");
+        EXPECT_EQ(ValueOf(stored[3], "DATUM_PLACILA"),
+                  QLocale().toString(QDate(2024, 5, 17), QLocale::ShortFormat));
+        EXPECT_TRUE(stored[3].payload.startsWith("UPNQR\n"));
+    }
+}
+
+// A row that fails (here at its QR code, which cannot hold the €) is never saved: its findings are
+// not listed either.
+TEST_F(ImportRun, FindingsOnlyForOrdersThatStay)
+{
+    ImportTemplate m = FullMapping();
+    *m.Text("edtNamen") = QStringLiteral("[Stolpec-7]");
+    const QByteArray text =
+        "Ana;Pot 1;1000;Ljubljana;;x;;Prvi;SI56 1910 0000 0123 439;SI99;\r\n"
+        "Bor;Pot 2;1000;Ljubljana;;5;;Drugi \xE2\x82\xAC;SI56 1910 0000 0123 439;SI99;\r\n";
+    for (const int threads : {0, 2}) {
+        dbform->Server->rollbackRetaining();
+        ImportOptions o = options(file(text), m);
+        o.Utf8 = true;
+        o.RenderThreads = threads;
+        Recorder r;
+        EXPECT_THROW(RunCsvImport(o, r), EImportError);
+        ASSERT_EQ(pendingCount(), 1) << threads;
+        const std::vector<StoredOrder> stored = orders();
+        for (const QString& f : r.findings)
+            EXPECT_TRUE(f.startsWith("Obrazec ID:" + QString::number(stored[0].id) + " ")) << f.toStdString();
+        EXPECT_EQ(r.findings.size(), 2) << threads; // the amount and the IBAN of the first order
+    }
+}
+
+// Asked to stop, the run ends before the next row and leaves the rows posted so far pending.
+TEST_F(ImportRun, StopsBeforeTheNextRow)
+{
+    for (const int threads : {0, 2}) {
+        dbform->Server->rollbackRetaining();
+        ImportOptions o = options(file("a;1\r\nb;2\r\nc;3\r\nd;4\r\n"), NameAndAmount());
+        o.RenderThreads = threads;
+        Recorder r;
+        r.stopAfter = 2;
+        EXPECT_EQ(RunCsvImport(o, r), 2) << threads;
+        EXPECT_EQ(pendingCount(), 2) << threads;
+        EXPECT_EQ(ImportCsv, nullptr);
+        EXPECT_FALSE(dbform->Obrazci->editing());
     }
 }
 

@@ -5,6 +5,7 @@
 #include "LocaleScope.h"
 #include "ModalHelper.h"
 #include "WindowTest.h"
+#include "app/SignalExit.h"
 #include "app/dbfrm.h"
 #include "common/settings.h"
 #include "import/uvoz_podatkov.h"
@@ -16,6 +17,7 @@
 
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -28,6 +30,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -284,6 +287,20 @@ TEST_F(UvozPodatkov, CancelUndoesTheImportsAndTheDeletion)
     EXPECT_FALSE(dbform->RAMTbl->active());
 }
 
+// Answers the question whether to stop the import with "Da" or "Ne"; counts the questions.
+void answerStop(bool yes, int* asked)
+{
+    whenModalShown(QStringLiteral("UvozPrekini"), [yes, asked](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text(), "Ali želite prekiniti uvoz?");
+        ++*asked;
+        QAbstractButton* answer = box->button(yes ? QMessageBox::Yes : QMessageBox::No);
+        EXPECT_EQ(answer->text(), yes ? "Da" : "Ne");
+        answer->click();
+    });
+}
+
 TEST_F(UvozPodatkov, ConfirmCommitsEveryImport)
 {
     for (const bool deleteSecond : {false, true}) {
@@ -375,6 +392,84 @@ TEST_F(UvozPodatkov, CompanyDataPrefillsUntilATemplateReplacesIt)
     delete form.data();
     form = new TDUvoz_podatkov;
     EXPECT_EQ(form->edtPrejemnikIme->text(), "");
+}
+
+// During an import "Prekliči" and Esc ask whether to stop it: "Ne" lets it run to its end, "Da" stops
+// it after the current row and rolls back everything, the deletion included, and the form closes, as
+// "Prekliči" after an import does. Closing the form, as the program does when it ends, stops it the
+// same way without a question, and so does a signal that ends the program (last in this file: the
+// program's event loops end with it).
+TEST_F(UvozPodatkov, RunningImportCanBeStopped)
+{
+    addCommittedOrder("prej");
+    const QString before = committedOrders();
+    const QString path = file(Lines(4000));
+    enum Way
+    {
+        EscapeNo,
+        CancelYes,
+        EscapeYes,
+        Close,
+        Signal
+    };
+    for (const Way way : {EscapeNo, CancelYes, EscapeYes, Close, Signal}) {
+        if (!form) {
+            form = new TDUvoz_podatkov;
+            form->show();
+        }
+        form->renderThreads = 0;
+        form->setMapping(NameFromColumn0());
+        choose(path);
+        form->cxCheckBox1->setChecked(true);
+        int asked = 0;
+        if (way == EscapeNo || way == CancelYes || way == EscapeYes)
+            answerStop(way == CancelYes || way == EscapeYes, &asked);
+        QString done;
+        if (way == EscapeNo)
+            whenModalShown(QStringLiteral("UvozSporocilo"), [&](QWidget* modal) {
+                done = qobject_cast<QMessageBox*>(modal)->text();
+                qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
+            });
+        std::optional<SignalExit> signalExit;
+        if (way == Signal)
+            signalExit.emplace();
+        QElapsedTimer stopping;
+        QTimer::singleShot(0, form, [&] {
+            EXPECT_TRUE(form->importRunning()) << way;
+            stopping.start();
+            switch (way) {
+            case EscapeNo:
+            case EscapeYes:
+                QTest::keyClick(form, Qt::Key_Escape);
+                break;
+            case CancelYes:
+                click(form->cxButton2);
+                break;
+            case Close:
+                form->close();
+                break;
+            case Signal:
+                ::raise(SIGTERM);
+                break;
+            }
+        });
+        click(form->cxButton4);
+        if (way == EscapeNo) {
+            EXPECT_EQ(asked, 1);
+            EXPECT_EQ(done, "Uvoženi obrazci: 4000");
+            EXPECT_FALSE(form.isNull());
+            EXPECT_EQ(form->Label29->text(), "3999 / 3999");
+            click(form->cxButton2);
+        } else {
+            EXPECT_EQ(asked, way == Close || way == Signal ? 0 : 1) << way;
+            EXPECT_LT(stopping.elapsed(), 2000) << way;
+            EXPECT_TRUE(form->importStopped() || form.isNull()) << way;
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form.isNull(); })) << way; // the form releases itself
+        EXPECT_EQ(committedOrders(), before) << way;
+        EXPECT_FALSE(dbform->Obrazci->signalsBlocked()) << way;
+        signalExit.reset();
+    }
 }
 
 } // namespace
