@@ -5,6 +5,7 @@
 #include "import/CSVUtf8.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
@@ -34,8 +35,8 @@ std::string Utf8Of(QChar c)
 void RefuseUtf16(const QByteArray& Text)
 {
     if (Text.startsWith("\xFF\xFE") || Text.startsWith("\xFE\xFF")) {
-        throw ECsvError(QStringLiteral("The text is UTF-16 (it begins with a UTF-16 byte-order mark); "
-                                       "save it as UTF-8 or ANSI text"));
+        throw ECsvError(QStringLiteral("Datoteka je zapisana v kodiranju UTF-16 (začne se z oznako UTF-16), ki "
+                                       "ga uvoz ne bere; shranite jo kot besedilo UTF-8 ali ANSI."));
     }
 }
 
@@ -262,13 +263,17 @@ QByteArray ReadFile(const QString& FileName)
 {
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()).toStdString());
+        if (!QFileInfo::exists(FileName))
+            throw std::runtime_error(QStringLiteral("Datoteka \"%1\" ne obstaja.").arg(FileName).toStdString());
+        throw std::runtime_error(QStringLiteral("Datoteke \"%1\" ni mogoče odpreti (%2).")
+                                     .arg(FileName, file.errorString())
+                                     .toStdString());
     }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        throw std::runtime_error(
-            QStringLiteral("Cannot read file \"%1\". %2").arg(FileName, file.errorString()).toStdString());
+        throw std::runtime_error(QStringLiteral("Datoteke \"%1\" ni mogoče prebrati (%2).")
+                                     .arg(FileName, file.errorString())
+                                     .toStdString());
     }
     return bytes;
 }

@@ -369,6 +369,34 @@ TEST_F(CsvFile, LoadsUtf8AndAnsiFiles)
     }
 }
 
+// A file that is not there, or cannot be opened, is named in one Slovenian sentence.
+TEST_F(CsvFile, FilesThatCannotBeOpenedAreNamed)
+{
+    const QString missing = dir.filePath(QStringLiteral("ni.csv"));
+    const QString folder = dir.path();
+    const struct
+    {
+        QString name;
+        QString message;
+    } cases[] = {
+        {missing, QStringLiteral("Datoteka \"%1\" ne obstaja.").arg(missing)},
+        {folder, QStringLiteral("Datoteke \"%1\" ni mogoče ").arg(folder)},
+    };
+    for (const auto& c : cases) {
+        for (const bool utf8 : {true, false}) {
+            TCsv csv(QLatin1Char(';'), true, QLatin1Char('"'));
+            QString message = QStringLiteral("(no error)");
+            try {
+                utf8 ? csv.LoadUtf8File(c.name) : csv.LoadAnsiFile(c.name);
+            } catch (const std::runtime_error& e) {
+                message = QString::fromUtf8(e.what());
+            }
+            EXPECT_TRUE(message.startsWith(c.message)) << message.toStdString();
+            EXPECT_FALSE(message.contains(QLatin1String("Cannot"))) << message.toStdString();
+        }
+    }
+}
+
 TEST_F(CsvFile, Utf16TextIsRefusedAndAddsNoLines)
 {
     // "Unicode text" of a spreadsheet program: UTF-16 little- or big-endian with its mark
@@ -381,9 +409,9 @@ TEST_F(CsvFile, Utf16TextIsRefusedAndAddsNoLines)
                    8),
         QByteArray("\xFF\xFE", 2),
     };
-    const QString expected =
-        "The text is UTF-16 (it begins with a UTF-16 byte-order mark); save it as UTF-8 or "
-        "ANSI text";
+    const QString expected = QString::fromUtf8(
+        "Datoteka je zapisana v kodiranju UTF-16 (začne se z oznako UTF-16), ki ga uvoz ne bere; shranite jo "
+        "kot besedilo UTF-8 ali ANSI.");
     for (const QByteArray& text : texts) {
         const QString name = Write(text);
         for (const bool utf8 : {true, false}) {
