@@ -385,9 +385,12 @@ void TDUvoz_podatkov::createRecipient()
           static_cast<QWidget*>(edtPrejemnikPostna), static_cast<QWidget*>(edtPrejemnikKraj)})
         markForQr(e);
 
+    // A popup of its own under "Datum valute", placed inside the screen when it opens: drawn inside the
+    // form it would be cut at the form's right edge.
     cxDateNavigator1 = new QCalendarWidget(this);
+    cxDateNavigator1->setWindowFlags(Qt::Popup);
     cxDateNavigator1->setObjectName(QStringLiteral("cxDateNavigator1"));
-    cxDateNavigator1->setGeometry(mappingLeft + 378, 254 + rowY(1), 250, 180);
+    cxDateNavigator1->resize(250, 180);
     cxDateNavigator1->hide();
     connect(cxDateNavigator1, &QCalendarWidget::clicked, this, &TDUvoz_podatkov::cxDateNavigator1Click);
 }
@@ -597,7 +600,9 @@ bool TDUvoz_podatkov::eventFilter(QObject* watched, QEvent* event)
 
 void TDUvoz_podatkov::edtDatumPropertiesButtonClick()
 {
+    ui::placePopup(cxDateNavigator1, edtDatum);
     cxDateNavigator1->show();
+    ui::placePopup(cxDateNavigator1, edtDatum); // the size it has once shown
     cxDateNavigator1->raise();
     cxDateNavigator1->setFocus(Qt::PopupFocusReason);
 }

@@ -584,6 +584,21 @@ int cellTextWidth(const ui::DataGrid& grid, int column)
     return grid.columnWidth(column) - (grid.showGrid() ? 1 : 0) - 2 * margin;
 }
 
+// A text of several lines in a column of one line shows on one line, its breaks as blanks, so that
+// the lines do not overlap in the row; a column that wraps shows the lines as they are.
+TEST_F(GridTest, LineBreaksShowAsBlanksInAOneLineColumn)
+{
+    click(1, 1);
+    table.edit();
+    table.fieldByName("OPOMBA").setValue(QStringLiteral("Prva\r\nDruga\nTretja\rČetrta"));
+    table.post();
+    grid->setColumns({{"OPOMBA", "Tekst", 200}, {"OPOMBA", "Tekst", 200, true, true}});
+    QApplication::processEvents();
+    EXPECT_EQ(grid->model()->index(1, 0).data().toString(), "Prva Druga Tretja Četrta");
+    EXPECT_EQ(grid->model()->index(1, 1).data().toString(), "Prva\r\nDruga\nTretja\rČetrta");
+    EXPECT_EQ(grid->rowHeight(0), grid->verticalHeader()->defaultSectionSize());
+}
+
 TEST_F(GridTest, OneLineTextsTakeOneLineRowsInAMultiLineColumn)
 {
     ASSERT_EQ(longPurpose.size(), 73);

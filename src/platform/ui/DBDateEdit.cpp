@@ -1,10 +1,14 @@
 #include "DBDateEdit.h"
 
+#include <QScreen>
+#include <algorithm>
+
 #include <QCalendarWidget>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -161,9 +165,12 @@ void DBDateEdit::showCalendar()
     QCalendarWidget* c = calendar();
     const QDate shown = m_link.value().toDate();
     c->setSelectedDate(shown.isValid() ? shown : QDate::currentDate());
+    m_popup->ensurePolished();
+    m_calendar->ensurePolished();
     m_popup->adjustSize();
-    m_popup->move(mapToGlobal(QPoint(0, height())));
+    placePopup(m_popup, this);
     m_popup->show();
+    placePopup(m_popup, this); // the size it has once shown
     c->setFocus();
 }
 
@@ -195,6 +202,25 @@ void DBDateEdit::focusOutEvent(QFocusEvent* event)
 {
     ButtonEdit::focusOutEvent(event);
     showValue();
+}
+
+void placePopup(QWidget* popup, const QWidget* anchor)
+{
+    const QSize size = popup->frameGeometry().size().expandedTo(popup->sizeHint());
+    const QPoint below = anchor->mapToGlobal(QPoint(0, anchor->height()));
+    const QPoint above = anchor->mapToGlobal(QPoint(0, -size.height()));
+    const QScreen* screen = anchor->screen();
+    if (!screen) {
+        popup->move(below);
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    QPoint at = below;
+    if (at.y() + size.height() > area.bottom() + 1 && above.y() >= area.top())
+        at = above;
+    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
+    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
+    popup->move(at);
 }
 
 } // namespace ui

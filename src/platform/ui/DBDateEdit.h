@@ -60,4 +60,9 @@ private:
     QVariant m_typedOver;
 };
 
+// Moves a popup window under the anchor, its left edge at the anchor's, or above the anchor when it
+// does not fit below, always inside the available area of the anchor's screen (the part the task bar
+// and panels leave), so that every part of it can be seen and clicked.
+void placePopup(QWidget* popup, const QWidget* anchor);
+
 } // namespace ui

@@ -381,7 +381,17 @@ QString DataSetModel::textAt(int dataSetRow, int fieldIndex, GridColumn::Format 
 QString DataSetModel::displayText(int viewRow, int column) const
 {
     const int field = fieldIndex(column);
-    return field < 0 ? QString() : textAt(dataSetRow(viewRow), field, m_columns[column].format);
+    if (field < 0)
+        return QString();
+    QString text = textAt(dataSetRow(viewRow), field, m_columns[column].format);
+    // A column of one line shows a text of several on one line, its breaks as blanks; drawn as they
+    // are, the lines would overlap in the row.
+    if (!m_columns[column].multiLine && (text.contains(u'\n') || text.contains(u'\r'))) {
+        text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+        text.replace(u'\r', u' ');
+        text.replace(u'\n', u' ');
+    }
+    return text;
 }
 
 QString DataSetModel::previewText(int viewRow) const

@@ -242,6 +242,42 @@ TEST_F(UvozPodatkov, DateNavigatorWritesTheShortDate)
     EXPECT_EQ(ui::DBDateEdit::parse(form->edtDatum->text()), QDate(2024, 3, 1));
 }
 
+// The whole of a date picker can be seen and clicked: it opens inside the screen's available area,
+// and is not cut by the window it belongs to, wherever its editor stands.
+TEST_F(UvozPodatkov, DatePickersOpenInsideTheScreen)
+{
+    const QRect area = form->screen()->availableGeometry();
+    const auto inside = [&](QWidget* popup, const char* what) {
+        const QRect shown(popup->mapToGlobal(QPoint(0, 0)), popup->size());
+        EXPECT_TRUE(area.contains(shown))
+            << what << " " << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height()
+            << " in " << area.width() << "x" << area.height();
+        if (!popup->isWindow()) {
+            QWidget* window = popup->window();
+            EXPECT_TRUE(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()).contains(shown)) << what;
+        }
+    };
+    // the import form's picker, the form at the screen's top left and at its bottom right
+    for (const QPoint corner : {area.topLeft(), area.bottomRight() - QPoint(300, 60)}) {
+        form->move(corner - (form->edtDatum->mapTo(form, QPoint(0, 0))));
+        QCoreApplication::processEvents();
+        click(form->edtDatum->button());
+        ASSERT_TRUE(form->cxDateNavigator1->isVisible());
+        inside(form->cxDateNavigator1, "the import form's picker");
+        form->cxDateNavigator1->hide();
+    }
+    // the date editor's drop-down calendar in the screen's bottom right corner
+    QWidget window;
+    auto* editor = new ui::DBDateEdit(&window);
+    editor->setGeometry(0, 0, 120, 22);
+    window.setGeometry(QRect(area.bottomRight() - QPoint(120, 22), QSize(120, 22)));
+    window.show();
+    QCoreApplication::processEvents();
+    editor->showCalendar();
+    ASSERT_TRUE(editor->calendarShown());
+    inside(editor->calendar()->window(), "the date editor's calendar");
+}
+
 TEST_F(UvozPodatkov, ImportShowsProgressAndFindingsWithButtonsButCancelDisabled)
 {
     ImportTemplate m = NameFromColumn0();
