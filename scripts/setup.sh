@@ -10,7 +10,7 @@ packages=(
     libzint-dev
     googletest libgtest-dev libbenchmark-dev
     fonts-liberation2 adwaita-icon-theme
-    zxing-cpp-tools zbar-tools poppler-utils hyperfine
+    zxing-cpp-tools zbar-tools poppler-utils hyperfine xvfb
     python3 clang-format locales
     cups libcups2-dev
     pandoc unrtf

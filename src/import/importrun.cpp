@@ -382,20 +382,25 @@ int RunCsvImport(const ImportOptions& Options, ImportObserver& Observer)
                 orders->post();
                 ++imported;
 
-                // The findings name the order by the key its insert gave it; an order that was
-                // not posted has none.
-                const QString id = Column("ID").asString();
+                // The findings name the order by the key its insert gave it, read only for an order
+                // that has findings; an order that was not posted has none.
+                QString id;
+                const auto idText = [&]() -> const QString& {
+                    if (id.isNull())
+                        id = Column("ID").asString();
+                    return id;
+                };
                 const ImportedOrder& o = row.Order;
                 if (!o.UnreadAmount.isEmpty())
-                    findings << UnreadAmountFindingText(id, editorLines.LineOf(line), o.UnreadAmount);
+                    findings << UnreadAmountFindingText(idText(), editorLines.LineOf(line), o.UnreadAmount);
                 if (!o.UnreadDate.isEmpty())
-                    findings << UnreadDateFindingText(id, editorLines.LineOf(line), o.UnreadDate);
+                    findings << UnreadDateFindingText(idText(), editorLines.LineOf(line), o.UnreadDate);
                 if (!o.PREJEMNIK_IBAN.isEmpty() && !ibans.Valid(o.PREJEMNIK_IBAN))
-                    findings << RecipientIbanFindingText(id);
+                    findings << RecipientIbanFindingText(idText());
                 if (!o.PLACNIK_IBAN.isEmpty() && !ibans.Valid(o.PLACNIK_IBAN))
-                    findings << PayerIbanFindingText(id);
+                    findings << PayerIbanFindingText(idText());
                 for (const ReferenceFinding finding : row.References)
-                    findings << ReferenceFindingText(finding, id);
+                    findings << ReferenceFindingText(finding, idText());
                 if (renderers) {
                     // Rendered; a worker that still finds it queued passes it by.
                     ahead.pop_front();
