@@ -463,7 +463,13 @@ int main(int argc, char** argv)
         Import(QString::fromLocal8Bit(argv[2]), std::max(0, int(std::thread::hardware_concurrency()) - 1));
         std::printf("%ld %ld\n", before, PeakKiB());
     } else {
-        Measure(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
+        const QString file = QString::fromLocal8Bit(argv[2]);
+        if (!QFile::exists(file)) { // run on its own, as under a profiler
+            QFile out(file);
+            out.open(QIODevice::WriteOnly);
+            out.write(MakeFile());
+        }
+        Measure(file, QByteArray(argv[3]).toInt());
     }
     delete dbform;
     dbform = nullptr;

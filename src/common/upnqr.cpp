@@ -7,6 +7,8 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <memory>
@@ -191,29 +193,50 @@ QString FormatUpnQrPayload(const UpnQrOrder& order)
     return text;
 }
 
+namespace {
+
+// The characters of ISO 8859-2 beyond ASCII, as the system's converter maps its bytes 0xA0 to 0xFF,
+// sorted; read once. Its bytes 0x80 to 0x9F are control characters, which the symbol does not take.
+const std::array<char32_t, 96>& latin2Upper()
+{
+    static const std::array<char32_t, 96> table = [] {
+        std::array<char32_t, 96> t{};
+        iconv_t cd = iconv_open("UTF-32LE", "ISO-8859-2");
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            throw std::runtime_error("ISO-8859-2 conversion is not available");
+        for (int b = 0xA0; b <= 0xFF; ++b) {
+            char in = static_cast<char>(b);
+            char32_t out = 0;
+            char* inp = &in;
+            size_t inLeft = 1;
+            char* outp = reinterpret_cast<char*>(&out);
+            size_t outLeft = sizeof out;
+            iconv(cd, &inp, &inLeft, &outp, &outLeft);
+            t[static_cast<size_t>(b - 0xA0)] = out;
+        }
+        iconv_close(cd);
+        std::sort(t.begin(), t.end());
+        return t;
+    }();
+    return table;
+}
+
+bool inLatin2(char32_t c)
+{
+    if (c < 0x80)
+        return true;
+    const auto& upper = latin2Upper();
+    return std::binary_search(upper.begin(), upper.end(), c);
+}
+
+} // namespace
+
 void CheckUpnQrCharacters(const UpnQrOrder& order)
 {
-    iconv_t latin2 = iconv_open("ISO-8859-2", "UTF-32LE");
-    if (latin2 == reinterpret_cast<iconv_t>(-1))
-        throw std::runtime_error("ISO-8859-2 conversion is not available");
-    struct Close
-    {
-        iconv_t cd;
-        ~Close() { iconv_close(cd); }
-    } close{latin2};
     for (const UpnQrField& f : UpnQrFields(order)) {
         for (const char32_t c : f.text.toUcs4()) {
-            char32_t in = c;
-            char out[8];
-            char* inp = reinterpret_cast<char*>(&in);
-            size_t inLeft = sizeof in;
-            char* outp = out;
-            size_t outLeft = sizeof out;
-            // The symbol's ISO 8859-2 has no control characters from 0x80 to 0x9F, which iconv would take.
-            const bool c1Control = c >= 0x80 && c <= 0x9F;
-            if (!c1Control && iconv(latin2, &inp, &inLeft, &outp, &outLeft) != static_cast<size_t>(-1))
+            if (inLatin2(c))
                 continue;
-            iconv(latin2, nullptr, nullptr, nullptr, nullptr);
             // a character that shows nothing is named by its code
             const QString character =
                 QChar::isPrint(c)

@@ -7,7 +7,6 @@
 #include "TestFirebirdServer.h"
 #include "WindowTest.h"
 #include "app/dbfrm.h"
-#include "common/clock.h"
 #include "common/upnqrstore.h"
 #include "import/importrun.h"
 #include "orders/obrazci_vpis.h"
@@ -71,14 +70,8 @@ using Codes = std::vector<UpnQrCode>;
 class UpnQrPaths : public WindowTest
 {
 protected:
-    void SetUp() override
-    {
-        WindowTest::SetUp();
-        SetNowForTesting(QDateTime(QDate(2024, 5, 17), QTime(10, 30)));
-    }
     void TearDown() override
     {
-        SetNowForTesting(QDateTime());
         dbform->Server->rollbackRetaining();
         WindowTest::TearDown();
     }
