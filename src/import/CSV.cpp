@@ -35,8 +35,9 @@ std::string Utf8Of(QChar c)
 void RefuseUtf16(const QByteArray& Text)
 {
     if (Text.startsWith("\xFF\xFE") || Text.startsWith("\xFE\xFF")) {
-        throw ECsvError(QStringLiteral("Datoteka je zapisana v kodiranju UTF-16 (začne se z oznako UTF-16), ki "
-                                       "ga uvoz ne bere; shranite jo kot besedilo UTF-8 ali ANSI."));
+        throw ECsvError(
+            QStringLiteral("Datoteka je zapisana v kodiranju UTF-16 (začne se z oznako UTF-16), ki "
+                           "ga uvoz ne bere; shranite jo kot besedilo UTF-8 ali ANSI."));
     }
 }
 
@@ -264,7 +265,8 @@ QByteArray ReadFile(const QString& FileName)
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly)) {
         if (!QFileInfo::exists(FileName))
-            throw std::runtime_error(QStringLiteral("Datoteka \"%1\" ne obstaja.").arg(FileName).toStdString());
+            throw std::runtime_error(
+                QStringLiteral("Datoteka \"%1\" ne obstaja.").arg(FileName).toStdString());
         throw std::runtime_error(QStringLiteral("Datoteke \"%1\" ni mogoče odpreti (%2).")
                                      .arg(FileName, file.errorString())
                                      .toStdString());
