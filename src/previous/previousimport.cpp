@@ -271,8 +271,8 @@ struct SymbolColumns
 SymbolsAhead::Entry symbolEntry(const OldTable& old, qint64 row, const SymbolColumns& c)
 {
     SymbolsAhead::Entry e;
-    if (!c.present)
-        return e;
+    if (!c.present || !old.readable(row))
+        return e; // the loop stops at a text it cannot read
     const auto text = [&](int column) {
         const QVariant& v = old.value(row, column);
         return v.isNull() ? QString() : v.toString();

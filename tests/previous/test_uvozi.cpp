@@ -12,6 +12,7 @@
 #include "app/opozorilo.h"
 #include "common/clock.h"
 #include "platform/db/Query.h"
+#include "platform/text/Windows1250.h"
 #include "platform/ui/FileDialog.h"
 #include "previous/previousimport.h"
 
@@ -180,8 +181,11 @@ protected:
         return rows;
     }
 
+public:
     static TestFirebirdServer* server;
     static QString oldDatabase;
+
+protected:
     QPointer<TOUvozi> form;
 };
 
@@ -415,6 +419,230 @@ TEST_F(UvoziTest, OldColumnsOfOtherTypesArriveAsTheirText)
               (QStringList{"1|SI|3325|Šoštanj", "2|SI|<null>|<null>"}));
     EXPECT_EQ(committedRows("SNAMENI", "ID, TEKST"),
               (QStringList{"1|Plačilo računa za čiščenje", "2|<null>"}));
+}
+
+// Old tables with Slovenian letters in names, streets, places, purposes and notes, as rows of values
+// in column order; a fixed-width place and a purpose's description in a text blob besides.
+QStringList lettersSchema()
+{
+    QStringList schema = kOldSchema;
+    schema[1].replace("Kraj VARCHAR(40)", "Kraj CHAR(40)");
+    schema[3].replace("Opis VARCHAR(500)", "Opis BLOB SUB_TYPE TEXT");
+    return schema;
+}
+
+const QVariant null;
+
+struct OldRows
+{
+    const char* table;
+    QList<QVariantList> rows;
+};
+
+const OldRows kLetterRows[] = {
+    {"DRZAVE",
+     {{1, "Črna gora", "ME", "MNE", "499"}, {2, "Švica, Žabljak in Šušnjevica: čšž", "CH", "CHE", null}}},
+    {"POSTE",
+     {{1, "SI", "3325", "Šoštanj"},
+      {2, "SI", "8360", "Žužemberk"},
+      {3, "SI", "8340", "Črnomelj"},
+      {4, "SI", "4208", "Šenčur"}}},
+    {"NAMENI",
+     {{1, "Plačilo računa za čiščenje"}, {2, "Članarina društva"}, {3, "Šolnina za Žigo in žlico"}}},
+    {"KODA_NAMENA",
+     {{1, "GDSV", "Nakup blaga", "Čevlji, šali in žlice; Šček, Žnidaršič"}, {2, "SALA", "Plača", null}}},
+    {"PARTNERJI",
+     {{1, "Čevljarstvo Šoštanj", "Žalska cesta 3", "3325", "Šoštanj", "SI", "SI56 1910 0000 0123 438",
+       "Stalni kupec: čšž ČŠŽ", "LJBASI2X", "SI12 123455"},
+      {2, "Žiga Žnidaršič", "Ulica škofa Žiže 5", "8340", "Črnomelj", "SI", null, "Plača ob četrtkih", null,
+       null}}},
+    // The complete order of kOldRows, whose payload is kCompletePayload, and one without the
+    // recipient's country.
+    {"OBRAZCI",
+     {{1,
+       1,
+       0,
+       null,
+       null,
+       1234.5,
+       "GDSV",
+       "Plačilo za čevlje, šal in žlico",
+       QDateTime(QDate(2024, 3, 1), QTime(10, 30)),
+       "LJBASI2X",
+       "SI56 1910 0000 0123 438",
+       "Čevljarstvo Šoštanj",
+       "Žalska cesta 3",
+       "3325",
+       "Šoštanj",
+       "Slovenija",
+       "SI12",
+       "123455",
+       "si56 0201 0001 2345 678",
+       "Čedomir Šuštar Žnidaršič",
+       "Ulica škofa Žiže 5",
+       "1000",
+       "Ljubljana",
+       "SI00",
+       "12-34"},
+      {2,
+       0,
+       1,
+       null,
+       null,
+       10.0,
+       "OTHR",
+       "Darilo za Špelo in Žano",
+       QDateTime(QDate(2024, 12, 24), QTime()),
+       null,
+       "SI56 1910 0000 0123 438",
+       "Čebelarstvo Šuštar",
+       "Čopova 1",
+       "1000",
+       "Ljubljana",
+       null,
+       "SI00",
+       "1",
+       null,
+       "Žan Čož",
+       "Šmartinska 2",
+       "2000",
+       "Maribor",
+       null,
+       null}}},
+};
+
+// A text as the previous version kept it in a database of the character set NONE: its bytes in
+// Windows-1250.
+QVariant windows1250(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QString)
+        return value;
+    QByteArray bytes;
+    for (const QChar c : value.toString()) {
+        const int b = text::encode1250(c.unicode());
+        EXPECT_GE(b, 0) << "not in Windows-1250: " << value.toString().toStdString();
+        bytes.append(static_cast<char>(b));
+    }
+    return bytes;
+}
+
+// An old database of the character set with the rows; in NONE, every text written as its Windows-1250
+// bytes.
+void makeOldDatabase(const QString& file, const QString& characterSet, const QStringList& schema,
+                     const std::vector<OldRows>& tables)
+{
+    UvoziTest::server->createDatabase(file, schema, characterSet);
+    for (const OldRows& t : tables) {
+        QList<QVariantList> rows = t.rows;
+        if (characterSet == "NONE")
+            for (QVariantList& row : rows)
+                for (QVariant& v : row)
+                    v = windows1250(v);
+        UvoziTest::server->insertRows(file, QLatin1String(t.table), rows);
+    }
+}
+
+// Every letter arrives as written, in the registers, in the orders and in the orders' QR codes,
+// whether the old file keeps its texts in WIN1250 or, as many files of the previous version do, as
+// Windows-1250 bytes in the character set NONE.
+TEST_F(UvoziTest, SlovenianLettersArriveAsWrittenFromWin1250AndNoneDatabases)
+{
+    for (const QString characterSet : {"WIN1250", "NONE"}) {
+        SCOPED_TRACE(characterSet.toStdString());
+        const QString file = server->databasePath("CRKE_" + characterSet + ".GDB");
+        makeOldDatabase(file, characterSet, lettersSchema(),
+                        {std::begin(kLetterRows), std::end(kLetterRows)});
+        EXPECT_EQ(pressUvozi(file,
+                             {form->ChkDrzave, form->ChkPoste, form->ChkNameni, form->ChkKode,
+                              form->ChkPartnerji, form->ChkObrazci},
+                             true),
+                  (QStringList{kQuestion, kDone}));
+        EXPECT_EQ(
+            committedRows("SDRZAVE", "ID, NAZIV, KODA2, KODA3, KODAST"),
+            (QStringList{"1|Črna gora|ME|MNE|499", "2|Švica, Žabljak in Šušnjevica: čšž|CH|CHE|<null>"}));
+        EXPECT_EQ(committedRows("SPOSTE", "ID, DRZAVA, POSTNA, KRAJ"),
+                  (QStringList{"1|SI|3325|Šoštanj", "2|SI|8360|Žužemberk", "3|SI|8340|Črnomelj",
+                               "4|SI|4208|Šenčur"}));
+        EXPECT_EQ(committedRows("SNAMENI", "ID, TEKST"),
+                  (QStringList{"1|Plačilo računa za čiščenje", "2|Članarina društva",
+                               "3|Šolnina za Žigo in žlico"}));
+        EXPECT_EQ(committedRows("SKODE_NAMENA", "ID, KODA, NAZIV, OPIS"),
+                  (QStringList{"1|GDSV|Nakup blaga|Čevlji, šali in žlice; Šček, Žnidaršič",
+                               "2|SALA|Plača|<null>"}));
+        EXPECT_EQ(committedRows("SPARTNERJI",
+                                "ID, NAZIV, NASLOV, POSTNA, KRAJ, RACUN, OPOMBA, PREFIX_SKLIC, SKLIC"),
+                  (QStringList{
+                      "1|Čevljarstvo Šoštanj|Žalska cesta 3|3325|Šoštanj|SI56 1910 0000 0123 438|"
+                      "Stalni kupec: čšž ČŠŽ|SI12|123455",
+                      "2|Žiga Žnidaršič|Ulica škofa Žiže 5|8340|Črnomelj||Plača ob četrtkih|<null>|<null>"}));
+        EXPECT_EQ(committedRows("DOBRAZCI", "ID, NAMEN, PREJEMNIK_NAZIV, PREJEMNIK_NASLOV, PREJEMNIK_KRAJ, "
+                                            "PLACNIK_NAZIV, PLACNIK_NASLOV"),
+                  (QStringList{"1|Plačilo za čevlje, šal in žlico|Čevljarstvo Šoštanj|Žalska cesta 3|Šoštanj|"
+                               "Čedomir Šuštar Žnidaršič|Ulica škofa Žiže 5",
+                               "2|Darilo za Špelo in Žano|Čebelarstvo Šuštar|Čopova 1|Ljubljana|Žan Čož|"
+                               "Šmartinska 2"}));
+        EXPECT_EQ(committedText("SELECT QRCODE_STR FROM DOBRAZCI WHERE ID = 1"), kCompletePayload);
+        db::Query* orders = dbform->Obrazci;
+        ASSERT_TRUE(orders->active());
+        ASSERT_TRUE(orders->locate("ID", 1));
+        EXPECT_EQ(decodeQrSymbol(orders->fieldByName("QRCODE_IMG").asBytes(), "zbarimg",
+                                 {"--raw", "-q", "-Sbinary"}),
+                  kCompletePayload.toUtf8());
+        ASSERT_TRUE(orders->locate("ID", 2));
+        EXPECT_EQ(orders->fieldByName("QRCODE_STR").asString(), "");
+    }
+}
+
+// A text that is not Windows-1250 (a byte the code page leaves unassigned) stops its table's step at
+// its row, naming the column, before anything of the step is kept; the tables before it stay. The
+// orders are read ahead of the row being copied, for their QR codes: the message still names the
+// order's own row.
+TEST_F(UvoziTest, UnreadableTextStopsItsStepNamingTableRowAndColumn)
+{
+    QList<QVariantList> partners = kLetterRows[4].rows;
+    partners << QVariantList{3,    "Tretji", QByteArray("Cesta \x81 1"), null, null, "SI", null, null,
+                             null, null};
+    QList<QVariantList> orders = kLetterRows[5].rows;
+    orders << orders[1];
+    orders[2][0] = 3;
+    orders[2][7] = QByteArray("Namen \x98");
+    const struct
+    {
+        QCheckBox* tick;
+        OldRows rows;
+        const char* table;
+        const char* target;
+        const char* message;
+    } cases[] = {
+        {form->ChkPartnerji,
+         {"PARTNERJI", partners},
+         "PARTNERJI",
+         "SPARTNERJI",
+         "Uvoz iz tabele PARTNERJI stare baze se je ustavil pri 3. vrstici: besedila v stolpcu NASLOV ni "
+         "mogoče "
+         "prebrati: bajt 0x81 v kodni strani Windows-1250 ne pomeni nobenega znaka."},
+        {form->ChkObrazci,
+         {"OBRAZCI", orders},
+         "OBRAZCI",
+         "DOBRAZCI",
+         "Uvoz iz tabele OBRAZCI stare baze se je ustavil pri 3. vrstici: besedila v stolpcu NAMEN ni mogoče "
+         "prebrati: bajt 0x98 v kodni strani Windows-1250 ne pomeni nobenega znaka."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        const QString file = server->databasePath(QStringLiteral("NEBERLJIVA_%1.GDB").arg(c.table));
+        makeOldDatabase(file, "NONE", lettersSchema(), {kLetterRows[0], c.rows});
+        const int kept = committedCount(QStringLiteral("SELECT COUNT(*) FROM %1").arg(c.target));
+        const QStringList shown = pressUvozi(file, {form->ChkDrzave, c.tick}, true);
+        EXPECT_EQ(shown, QStringList{kQuestion});
+        ASSERT_EQ(data->errors().size(), 1);
+        const QString error = data->errors().takeFirst();
+        EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.message))) << error.toStdString();
+        EXPECT_EQ(committedRows("SDRZAVE", "ID, NAZIV"),
+                  (QStringList{"1|Črna gora", "2|Švica, Žabljak in Šušnjevica: čšž"}));
+        dbform->Server->commitRetaining();
+        EXPECT_EQ(committedCount(QStringLiteral("SELECT COUNT(*) FROM %1").arg(c.target)), kept);
+    }
 }
 
 TEST_F(UvoziTest, FailingStepIsRolledBackWholeAndEarlierStepsStay)
