@@ -92,6 +92,11 @@ TOUvozi::TOUvozi(QWidget* parent)
     OpenFBDialog1->filter = QStringLiteral("Firebase Database|*.gdb;*.fdb");
 
     connect(cxButton2, &QPushButton::clicked, this, &TOUvozi::cxButton2Click);
+    // The program is ending: an import under way stops as when the form is closed.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (m_busy)
+            m_closeAsked = true;
+    });
     connect(cxButton1, &QPushButton::clicked, this, &TOUvozi::cxButton1Click);
 }
 
@@ -129,11 +134,17 @@ void TOUvozi::cxButton2Click()
     for (int i = 0; i < previous::StepCount; ++i)
         request.steps[static_cast<size_t>(i)] = ticks[i]->isChecked();
     request.deleteFirst = ChkBrisanje->isChecked();
-    {
+    m_closeAsked = false;
+    try {
         BusyScope busy([this](bool on) { setBusy(on); });
-        // Windows repaint between rows; this one takes no input meanwhile (it is disabled, and
-        // closing it waits for the end).
-        previous::RunImport(request, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); });
+        // Windows repaint between rows; this one takes no input meanwhile (it is disabled). Closing it
+        // from outside, as the program does when it ends, stops the import.
+        previous::RunImport(
+            request, [] { QCoreApplication::processEvents(); }, [this] { return m_closeAsked; });
+    } catch (const previous::EImportStopped&) {
+        // the program is closing: the table being imported was rolled back, and the form goes too
+        close();
+        return;
     }
     SOpozorilo->print(false, QStringLiteral("Uvoz je uspešno zaključen!"));
 }
@@ -155,6 +166,9 @@ void TOUvozi::setBusy(bool on)
 void TOUvozi::closeEvent(QCloseEvent* event)
 {
     if (m_busy) {
+        // The import stops at its next breath and rolls back the table it was importing; the form
+        // closes then.
+        m_closeAsked = true;
         event->ignore();
         return;
     }

@@ -8,6 +8,7 @@
 #include "QrDecode.h"
 #include "TestFirebirdServer.h"
 #include "WindowTest.h"
+#include "app/SignalExit.h"
 #include "app/dbfrm.h"
 #include "app/opozorilo.h"
 #include "common/clock.h"
@@ -17,13 +18,16 @@
 #include "previous/previousimport.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -695,6 +699,74 @@ TEST_F(UvoziTest, FailingStepIsRolledBackWholeAndEarlierStepsStay)
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(form->cxButton2->isEnabled());
     EXPECT_FALSE(form->busy());
+}
+
+// A signal while the orders are copied ends the program within two seconds: the form stops the
+// import, rolls back the orders' step (the deletion and the keys included) and closes, and the event
+// loop ends; the countries imported before stay, and the database file is sound.
+TEST_F(UvoziTest, SignalDuringTheImportEndsTheProgramWithinTwoSecondsAndRollsBackTheStep)
+{
+    constexpr int count = 6000;
+    const QString file = server->databasePath(QStringLiteral("SIGNAL.GDB"));
+    server->createDatabase(
+        file,
+        kOldSchema + QStringList{kOldRows.mid(0, 3)} +
+            QStringList{QStringLiteral(
+                            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
+                            "INSERT INTO OBRAZCI VALUES (: I, 1, 0, FALSE, FALSE, 1 + MOD(: I, 500), 'GDSV', "
+                            "'Namen ' || : I, '2025-01-31 00:00:00', NULL, 'SI56 1910 0000 0123 438', "
+                            "'Prejemnik', 'Cesta 1', '1000', 'Ljubljana', 'Slovenija', 'SI00', '' || : I, "
+                            "NULL, 'Plačnik ' || : I, 'Pot 2', '2000', 'Maribor', NULL, NULL); I = I + 1; "
+                            "END END")
+                            .arg(count)});
+    exec("INSERT INTO DOBRAZCI (ID, PLACNIK_NAZIV) VALUES (GEN_ID(DOBRAZCI_ID_GEN, 1), 'Obstoječi obrazec')");
+    const QString before = "SELECT COUNT(*) || '|' || GEN_ID(DOBRAZCI_ID_GEN, 0) FROM DOBRAZCI";
+    const QString ordersBefore = committedText(before);
+
+    QStringList shown;
+    qint64 elapsed = -1;
+    int rc = -1;
+    {
+        SignalExit signalExit;
+        QElapsedTimer sinceSignal;
+        // the signal comes once a few hundred orders are copied
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!sinceSignal.isValid() && form && form->busy() && dbform->Obrazci->recordCount() > 300) {
+                sinceSignal.start();
+                ::raise(SIGTERM);
+            }
+        });
+        watch.start();
+        QTimer::singleShot(0, [&] { shown = pressUvozi(file, {form->ChkDrzave, form->ChkObrazci}, true); });
+        rc = QApplication::exec();
+        elapsed = sinceSignal.isValid() ? sinceSignal.elapsed() : -1;
+        EXPECT_TRUE(signalExit.requested());
+    }
+    EXPECT_EQ(rc, 0);
+    ASSERT_GE(elapsed, 0) << "no signal was sent: the import ended first";
+    EXPECT_LT(elapsed, 2000);
+    EXPECT_EQ(shown, QStringList{kQuestion}) << "neither success nor an error is shown";
+    EXPECT_TRUE(data->errors().isEmpty()) << data->errors().join('\n').toStdString();
+    EXPECT_TRUE(!form || !form->isVisible());
+
+    EXPECT_EQ(committedRows("SDRZAVE", "ID, NAZIV"),
+              (QStringList{"1|Slovenija", "2|Hrvaška", "3|Črna gora"}));
+    dbform->Server->commitRetaining(); // nothing of the orders' step is left to commit
+    EXPECT_EQ(committedText(before), ordersBefore);
+    EXPECT_EQ(committedText("SELECT PLACNIK_NAZIV FROM DOBRAZCI"), "Obstoječi obrazec");
+
+    // The file is sound: validated with the program's connection closed.
+    dbform->Server->disconnect();
+    QProcess gfix;
+    gfix.setProcessChannelMode(QProcess::MergedChannels);
+    gfix.start("gfix", {"-v", "-full", "-user", "SYSDBA", data->databasePath()});
+    ASSERT_TRUE(gfix.waitForFinished(120000));
+    const QString report = QString::fromUtf8(gfix.readAll()).trimmed();
+    EXPECT_EQ(gfix.exitCode(), 0) << report.toStdString();
+    EXPECT_TRUE(report.isEmpty()) << report.toStdString();
+    dbform->Server->connect();
 }
 
 TEST_F(UvoziTest, FailedConnectionSaysWhyAndDeletesNothing)
