@@ -440,6 +440,28 @@ void runStatementServing(const QString& sql, const Serving& serving)
     runServing([&] { statement.execute(); }, serving, true);
 }
 
+// Whether the connection to the old file is gone (the server stopped, or the network between): the
+// error a step got then is the engine's English about the connection, which says nothing more. The
+// dead connection is closed, so the next import connects anew.
+bool previousDatabaseLost()
+{
+    db::Connection* c = dbform->UvozDB;
+    if (!c->connected())
+        return false;
+    Firebird::IMaster* master = db::Connection::master();
+    Firebird::ThrowStatusWrapper status(master->getStatus());
+    bool lost = false;
+    try {
+        c->attachment()->ping(&status);
+    } catch (const Firebird::FbException&) {
+        lost = true;
+    }
+    status.dispose();
+    if (lost)
+        c->disconnect();
+    return lost;
+}
+
 QString stepFailure(const StepDef& step, int row, const QString& reason)
 {
     const QString where =
@@ -538,7 +560,12 @@ void runStep(const StepDef& step, const ImportRequest& request, const Serving& s
         throw;
     } catch (const std::exception& e) {
         undoStep(target, step.generator, generatorBefore, ordersStep);
-        throw EImportStep(stepFailure(step, row, QString::fromUtf8(e.what())).toStdString());
+        const QString reason =
+            previousDatabaseLost()
+                ? QStringLiteral("povezava s strežnikom Firebird, ki bere staro bazo, je "
+                                 "prekinjena: strežnik se je ustavil ali ni več dosegljiv.")
+                : QString::fromUtf8(e.what());
+        throw EImportStep(stepFailure(step, row, reason).toStdString());
     }
 }
 
@@ -607,7 +634,7 @@ QString ConnectionFailureText(const db::EngineFailure& f, const QString& serverT
     QString text = QStringLiteral("Povezava do uvozne baze ni možna.");
     if (!reason.isEmpty())
         text += QLatin1Char('\n') + reason;
-    if (!serverText.isEmpty())
+    else if (!serverText.isEmpty())
         text += QStringLiteral("\n\n") + serverText;
     return text;
 }

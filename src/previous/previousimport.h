@@ -66,8 +66,9 @@ SplitReference SplitSklic(const QString& sklic);
 // number or "true" written as text; 0 for anything else, an empty value included.
 int OldFlagValue(const QVariant& value);
 
-// The text for a failed connection to the old file: "Povezava do uvozne baze ni možna.", a line
-// saying why in words the user can act on, and the server's own text.
+// The text for a failed connection to the old file: "Povezava do uvozne baze ni možna." and a line
+// saying why in words the user can act on; the server's own (English) text only when the reason is
+// none of those known, in its place. Short enough for the message dialog to show whole.
 QString ConnectionFailureText(const db::EngineFailure& failure, const QString& serverText,
                               const QString& file, int port);
 

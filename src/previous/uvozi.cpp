@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 TOUvozi* OUvozi = nullptr;
 
 namespace {
@@ -63,7 +65,11 @@ TOUvozi::TOUvozi(QWidget* parent)
     cxLabel1 = named(
         new QLabel(QStringLiteral("Uvozi šifrantov in obrazec iz starejše verzije programa."), cxGroupBox1),
         "cxLabel1");
-    cxLabel1->setGeometry(10, 20, 297, 18);
+    // The line is wider than the group box in most fonts: it wraps, and the boxes stand below it.
+    cxLabel1->setWordWrap(true);
+    const int labelHeight = 2 * cxLabel1->fontMetrics().lineSpacing() + 2;
+    cxLabel1->setGeometry(10, 16, 297, labelHeight);
+    const int firstRow = std::max(44, 16 + labelHeight + 2);
 
     const auto box = [this](const char* name, const QString& caption, int x, int y) {
         auto* check = named(new QCheckBox(caption, cxGroupBox1), name);
@@ -71,13 +77,14 @@ TOUvozi::TOUvozi(QWidget* parent)
         check->setChecked(false);
         return check;
     };
-    ChkDrzave = box("ChkDrzave", QStringLiteral("Države"), 10, 44);
-    ChkPoste = box("ChkPoste", QStringLiteral("Pošte"), 168, 44);
-    ChkNameni = box("ChkNameni", QStringLiteral("Namene"), 10, 66);
-    ChkKode = box("ChkKode", QStringLiteral("Kode namenov"), 168, 66);
-    ChkPartnerji = box("ChkPartnerji", QStringLiteral("Partnerje"), 10, 88);
-    ChkObrazci = box("ChkObrazci", QStringLiteral("Obrazce"), 168, 88);
-    ChkBrisanje = box("ChkBrisanje", QStringLiteral("Izbrišem podatke v bazi pred uvozom"), 10, 116);
+    ChkDrzave = box("ChkDrzave", QStringLiteral("Države"), 10, firstRow);
+    ChkPoste = box("ChkPoste", QStringLiteral("Pošte"), 168, firstRow);
+    ChkNameni = box("ChkNameni", QStringLiteral("Namene"), 10, firstRow + 22);
+    ChkKode = box("ChkKode", QStringLiteral("Kode namenov"), 168, firstRow + 22);
+    ChkPartnerji = box("ChkPartnerji", QStringLiteral("Partnerje"), 10, firstRow + 44);
+    ChkObrazci = box("ChkObrazci", QStringLiteral("Obrazce"), 168, firstRow + 44);
+    ChkBrisanje = box("ChkBrisanje", QStringLiteral("Izbrišem podatke v bazi pred uvozom"), 10,
+                      std::max(116, firstRow + 70));
     ChkBrisanje->setFixedWidth(295);
 
     cxButton2 = named(new QPushButton(QStringLiteral("Uvozi"), this), "cxButton2");

@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
 #include <QProcess>
@@ -196,6 +197,15 @@ protected:
 TestFirebirdServer* UvoziTest::server = nullptr;
 QString UvoziTest::oldDatabase;
 
+// Whether a label shows its whole text, wrapped as it wraps, within its contents.
+bool showsWholeText(const QLabel* label)
+{
+    const QRect room = label->contentsRect();
+    const int flags = int(label->alignment()) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
+    const QRect needed = label->fontMetrics().boundingRect(room, flags, label->text());
+    return needed.width() <= room.width() && needed.height() <= room.height();
+}
+
 TEST(PreviousImportRules, SklicSplitsIntoModelAndReference)
 {
     const struct
@@ -248,6 +258,15 @@ TEST_F(UvoziTest, FormOpensWithNothingTicked)
         EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
     EXPECT_EQ(form->OpenFBDialog1->title, "Baza za uvoz");
     EXPECT_EQ(form->OpenFBDialog1->filter, "Firebase Database|*.gdb;*.fdb");
+    // the line above the boxes is shown whole, and no box covers it
+    EXPECT_EQ(form->cxLabel1->text(), "Uvozi šifrantov in obrazec iz starejše verzije programa.");
+    EXPECT_TRUE(showsWholeText(form->cxLabel1));
+    for (QCheckBox* box : form->findChildren<QCheckBox*>()) {
+        EXPECT_FALSE(box->geometry().intersects(form->cxLabel1->geometry()))
+            << box->objectName().toStdString();
+        EXPECT_TRUE(form->cxGroupBox1->contentsRect().contains(box->geometry()))
+            << box->objectName().toStdString();
+    }
 }
 
 TEST_F(UvoziTest, RefusedDeletionDoesNothingAndAsksForNoFile)
@@ -769,6 +788,46 @@ TEST_F(UvoziTest, SignalDuringTheImportEndsTheProgramWithinTwoSecondsAndRollsBac
     dbform->Server->connect();
 }
 
+// The server ends while the partners are read: the step says so in Slovenian, without the engine's
+// English, and is rolled back; the countries before it stay, and the dead connection is closed.
+TEST_F(UvoziTest, ServerLostMidwayIsSaidInSlovenianAndItsStepRolledBack)
+{
+    TestFirebirdServer own(server->password());
+    const QString file = own.databasePath(QStringLiteral("IZGUBLJENA.GDB"));
+    own.createDatabase(
+        file, QStringList{kOldSchema[0], kOldSchema[4]} + kOldRows.mid(0, 3) +
+                  QStringList{"EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 5000) DO BEGIN "
+                              "INSERT INTO PARTNERJI VALUES (: I, 'Partner ' || : I, NULL, NULL, NULL, "
+                              "'SI', NULL, NULL, NULL, NULL); I = I + 1; END END"});
+    dbform->UvozDB->setPort(own.port());
+    const int countries = committedCount("SELECT COUNT(*) FROM SDRZAVE");
+    const int partners = committedCount("SELECT COUNT(*) FROM SPARTNERJI");
+    QTimer watch;
+    watch.setInterval(2);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (form->busy() && dbform->Partnerji->active() && dbform->Partnerji->recordCount() > partners + 100)
+            own.kill();
+    });
+    watch.start();
+    EXPECT_EQ(pressUvozi(file, {form->ChkDrzave, form->ChkPartnerji}, false), QStringList{});
+    watch.stop();
+    ASSERT_FALSE(own.running()) << "the import ended before the server was stopped";
+    ASSERT_EQ(data->errors().size(), 1);
+    const QString error = data->errors().takeFirst();
+    EXPECT_TRUE(error.startsWith("Uvoz iz tabele PARTNERJI stare baze se je ustavil pri "))
+        << error.toStdString();
+    EXPECT_TRUE(
+        error.contains(": povezava s strežnikom Firebird, ki bere staro bazo, je prekinjena: strežnik se "
+                       "je ustavil ali ni več dosegljiv.\n\nUvoz te tabele je preklican"))
+        << error.toStdString();
+    EXPECT_FALSE(error.contains("connection")) << error.toStdString();
+    EXPECT_EQ(committedCount("SELECT COUNT(*) FROM SDRZAVE"), countries + 3);
+    dbform->Server->commitRetaining();
+    EXPECT_EQ(committedCount("SELECT COUNT(*) FROM SPARTNERJI"), partners);
+    EXPECT_FALSE(dbform->UvozDB->connected());
+    EXPECT_TRUE(form->cxButton2->isEnabled());
+}
+
 TEST_F(UvoziTest, FailedConnectionSaysWhyAndDeletesNothing)
 {
     QFile notADatabase(data->folder() + "BESEDILO.GDB");
@@ -784,13 +843,16 @@ TEST_F(UvoziTest, FailedConnectionSaysWhyAndDeletesNothing)
         QString reason;
     } cases[] = {
         {"no server", [] { dbform->UvozDB->setPort(1); }, oldDatabase,
-         "Na tem računalniku ne teče strežnik Firebird, ki bi sprejemal povezave na vratih 1"},
+         "Na tem računalniku ne teče strežnik Firebird, ki bi sprejemal povezave na vratih 1: namestite ga "
+         "ali "
+         "zaženite."},
         {"wrong password", [] { dbform->UvozDB->setPassword("napačno"); }, oldDatabase,
          "Strežnik Firebird je zavrnil prijavo: geslo uporabnika SYSDBA ni pravilno."},
         {"no such file", [] {}, server->databasePath("NI.GDB"),
          "Datoteke " + server->databasePath("NI.GDB") + " ni."},
         {"not a database", [] {}, notADatabase.fileName(),
-         "Datoteka " + notADatabase.fileName() + " ni podatkovna zbirka"},
+         "Datoteka " + notADatabase.fileName() +
+             " ni podatkovna zbirka, ki bi jo strežnik Firebird znal odpreti."},
     };
     const int countries = committedCount("SELECT COUNT(*) FROM SDRZAVE");
     for (const auto& c : cases) {
@@ -801,10 +863,9 @@ TEST_F(UvoziTest, FailedConnectionSaysWhyAndDeletesNothing)
         const QStringList shown = pressUvozi(c.file, {form->ChkDrzave}, true);
         ASSERT_EQ(shown.size(), 2);
         EXPECT_EQ(shown[0], kQuestion);
-        EXPECT_TRUE(shown[1].startsWith("Povezava do uvozne baze ni možna.\n" + c.reason))
-            << shown[1].toStdString();
-        // the server's own words follow
-        EXPECT_GT(shown[1].section("\n\n", 1).size(), 10) << shown[1].toStdString();
+        // in Slovenian only, and whole in the message dialog
+        EXPECT_EQ(shown[1], "Povezava do uvozne baze ni možna.\n" + c.reason);
+        EXPECT_TRUE(showsWholeText(SOpozorilo->Label1)) << shown[1].toStdString();
         EXPECT_FALSE(dbform->UvozDB->connected());
         EXPECT_EQ(committedCount("SELECT COUNT(*) FROM SDRZAVE"), countries);
         EXPECT_TRUE(form->isVisible());

@@ -248,6 +248,14 @@ void TestFirebirdServer::stop()
     }
 }
 
+void TestFirebirdServer::kill()
+{
+    if (m_server.state() != QProcess::NotRunning) {
+        m_server.kill();
+        m_server.waitForFinished(stopTimeoutMs);
+    }
+}
+
 QString TestFirebirdServer::databasePath(const QString& fileName) const
 {
     return QDir(m_dir->path()).filePath(QStringLiteral("data/") + fileName);

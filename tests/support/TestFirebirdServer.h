@@ -48,6 +48,8 @@ public:
 
     // Stops the server (bounded waits); the destructor does it too.
     void stop();
+    // Ends the server at once, as a crash or a killed process does: its clients lose their connections.
+    void kill();
     bool running() const { return m_server.state() != QProcess::NotRunning; }
 
     // The server's output and log, for failure messages.
