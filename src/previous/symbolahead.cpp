@@ -2,12 +2,17 @@
 
 #include <algorithm>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace previous {
 
 namespace {
 // How far the workers may run ahead of the loop: enough to keep them busy, little enough to keep
 // the symbols waiting in memory small (about a kilobyte each).
 constexpr size_t window = 4096;
+// The workers' scheduling priority (nice), below the program's own 0.
+constexpr int workerNiceness = 10;
 } // namespace
 
 SymbolsAhead::SymbolsAhead(std::vector<Entry> entries, unsigned threads)
@@ -47,6 +52,9 @@ SymbolsAhead::~SymbolsAhead()
 
 void SymbolsAhead::work()
 {
+    // Behind the user-interface thread: the workers fill every processor, and the windows must still
+    // repaint at once whenever the loop lets them.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), workerNiceness);
     for (;;) {
         size_t i;
         Entry entry;
