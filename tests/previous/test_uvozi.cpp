@@ -720,9 +720,10 @@ TEST_F(UvoziTest, FailingStepIsRolledBackWholeAndEarlierStepsStay)
     EXPECT_FALSE(form->busy());
 }
 
-// A signal while the orders are copied ends the program within two seconds: the form stops the
-// import, rolls back the orders' step (the deletion and the keys included) and closes, and the event
-// loop ends; the countries imported before stay, and the database file is sound.
+// A signal while the old orders are deleted or the new ones copied ends the program within two
+// seconds: the form stops the import, rolls back the orders' step (the deletion and the keys
+// included) and closes, and the event loop ends; the countries imported before stay, and the
+// database file is sound.
 TEST_F(UvoziTest, SignalDuringTheImportEndsTheProgramWithinTwoSecondsAndRollsBackTheStep)
 {
     constexpr int count = 6000;
@@ -738,54 +739,80 @@ TEST_F(UvoziTest, SignalDuringTheImportEndsTheProgramWithinTwoSecondsAndRollsBac
                             "NULL, 'Plačnik ' || : I, 'Pot 2', '2000', 'Maribor', NULL, NULL); I = I + 1; "
                             "END END")
                             .arg(count)});
-    exec("INSERT INTO DOBRAZCI (ID, PLACNIK_NAZIV) VALUES (GEN_ID(DOBRAZCI_ID_GEN, 1), 'Obstoječi obrazec')");
     const QString before = "SELECT COUNT(*) || '|' || GEN_ID(DOBRAZCI_ID_GEN, 0) FROM DOBRAZCI";
-    const QString ordersBefore = committedText(before);
-
-    QStringList shown;
-    qint64 elapsed = -1;
-    int rc = -1;
+    const struct
     {
-        SignalExit signalExit;
-        QElapsedTimer sinceSignal;
-        // the signal comes once a few hundred orders are copied
-        QTimer watch;
-        watch.setInterval(5);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (!sinceSignal.isValid() && form && form->busy() && dbform->Obrazci->recordCount() > 300) {
-                sinceSignal.start();
-                ::raise(SIGTERM);
-            }
-        });
-        watch.start();
-        QTimer::singleShot(0, [&] { shown = pressUvozi(file, {form->ChkDrzave, form->ChkObrazci}, true); });
-        rc = QApplication::exec();
-        elapsed = sinceSignal.isValid() ? sinceSignal.elapsed() : -1;
-        EXPECT_TRUE(signalExit.requested());
+        const char* when;
+        int ordersOfTheUser;
+        bool withCountries;
+        int copiedWhenSignalled; // the signal comes once so many orders are copied; -1: at once
+    } cases[] = {
+        {"while the orders are copied", 1, true, 300},
+        {"while the old orders are deleted", 30000, false, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        exec("DELETE FROM DOBRAZCI");
+        exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
+                            "INSERT INTO DOBRAZCI (ID, PLACNIK_NAZIV) VALUES (GEN_ID(DOBRAZCI_ID_GEN, 1), "
+                            "'Obstoječi obrazec'); I = I + 1; END END")
+                 .arg(c.ordersOfTheUser));
+        exec("DELETE FROM SDRZAVE");
+        const QString ordersBefore = committedText(before);
+        if (!form) {
+            form = new TOUvozi;
+            form->show();
+        }
+
+        QStringList shown;
+        qint64 elapsed = -1;
+        int rc = -1;
+        {
+            SignalExit signalExit;
+            QElapsedTimer sinceSignal;
+            QTimer watch;
+            watch.setInterval(5);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                if (!sinceSignal.isValid() && form && form->busy() &&
+                    (c.copiedWhenSignalled < 0 || dbform->Obrazci->recordCount() > c.copiedWhenSignalled)) {
+                    sinceSignal.start();
+                    ::raise(SIGTERM);
+                }
+            });
+            watch.start();
+            QList<QCheckBox*> ticks{form->ChkObrazci};
+            if (c.withCountries)
+                ticks << form->ChkDrzave;
+            QTimer::singleShot(0, [&] { shown = pressUvozi(file, ticks, true); });
+            rc = QApplication::exec();
+            elapsed = sinceSignal.isValid() ? sinceSignal.elapsed() : -1;
+            EXPECT_TRUE(signalExit.requested());
+        }
+        EXPECT_EQ(rc, 0);
+        ASSERT_GE(elapsed, 0) << "no signal was sent: the import ended first";
+        EXPECT_LT(elapsed, 2000);
+        EXPECT_EQ(shown, QStringList{kQuestion}) << "neither success nor an error is shown";
+        EXPECT_TRUE(data->errors().isEmpty()) << data->errors().join('\n').toStdString();
+        EXPECT_TRUE(!form || !form->isVisible());
+
+        EXPECT_EQ(committedRows("SDRZAVE", "NAZIV"),
+                  (c.withCountries ? QStringList{"Slovenija", "Hrvaška", "Črna gora"} : QStringList{}));
+        dbform->Server->commitRetaining(); // nothing of the orders' step is left to commit
+        EXPECT_EQ(committedText(before), ordersBefore);
+        EXPECT_EQ(committedCount("SELECT COUNT(*) FROM DOBRAZCI WHERE PLACNIK_NAZIV = 'Obstoječi obrazec'"),
+                  c.ordersOfTheUser);
+
+        // The file is sound: validated with the program's connection closed.
+        dbform->Server->disconnect();
+        QProcess gfix;
+        gfix.setProcessChannelMode(QProcess::MergedChannels);
+        gfix.start("gfix", {"-v", "-full", "-user", "SYSDBA", data->databasePath()});
+        ASSERT_TRUE(gfix.waitForFinished(120000));
+        const QString report = QString::fromUtf8(gfix.readAll()).trimmed();
+        EXPECT_EQ(gfix.exitCode(), 0) << report.toStdString();
+        EXPECT_TRUE(report.isEmpty()) << report.toStdString();
+        dbform->Server->connect();
     }
-    EXPECT_EQ(rc, 0);
-    ASSERT_GE(elapsed, 0) << "no signal was sent: the import ended first";
-    EXPECT_LT(elapsed, 2000);
-    EXPECT_EQ(shown, QStringList{kQuestion}) << "neither success nor an error is shown";
-    EXPECT_TRUE(data->errors().isEmpty()) << data->errors().join('\n').toStdString();
-    EXPECT_TRUE(!form || !form->isVisible());
-
-    EXPECT_EQ(committedRows("SDRZAVE", "ID, NAZIV"),
-              (QStringList{"1|Slovenija", "2|Hrvaška", "3|Črna gora"}));
-    dbform->Server->commitRetaining(); // nothing of the orders' step is left to commit
-    EXPECT_EQ(committedText(before), ordersBefore);
-    EXPECT_EQ(committedText("SELECT PLACNIK_NAZIV FROM DOBRAZCI"), "Obstoječi obrazec");
-
-    // The file is sound: validated with the program's connection closed.
-    dbform->Server->disconnect();
-    QProcess gfix;
-    gfix.setProcessChannelMode(QProcess::MergedChannels);
-    gfix.start("gfix", {"-v", "-full", "-user", "SYSDBA", data->databasePath()});
-    ASSERT_TRUE(gfix.waitForFinished(120000));
-    const QString report = QString::fromUtf8(gfix.readAll()).trimmed();
-    EXPECT_EQ(gfix.exitCode(), 0) << report.toStdString();
-    EXPECT_TRUE(report.isEmpty()) << report.toStdString();
-    dbform->Server->connect();
 }
 
 // The server ends while the partners are read: the step says so in Slovenian, without the engine's
