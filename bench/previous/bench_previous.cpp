@@ -6,7 +6,8 @@
 //   import, symbols rendered on worker threads ahead: target ratio <= 0.5
 // While the import runs, another window's timer ticks every 5 ms and the events are served as the
 // form serves them; the largest gap between two ticks is the longest time the windows could not
-// repaint. The commit of the bare inserts and a reopen of the orders dataset are timed on their own.
+// repaint. The commit of the bare inserts and a reopen of the orders dataset that reads every order at
+// once are timed on their own.
 //
 // Then the program as the user runs it: the main window shows its orders, its command opens the
 // import form, the form imports the orders (with deletion) and is closed, and the main window reads
@@ -122,11 +123,13 @@ double importMs(const TestFirebirdServer& server, const QString& old, const QStr
     QElapsedTimer reopen;
     reopen.start();
     data.Obrazci->close();
+    data.Obrazci->setReadInSlices(false); // the import reads them in slices: here all at once
     data.Obrazci->open();
     const qint64 reopenMs = reopen.elapsed();
     std::printf("  (%s: %d orders stored, longest gap between another window's timer ticks %lld ms: %lld ms "
                 "while the rows were copied and committed, %lld ms at the end, where the orders dataset is "
-                "opened again; a reopen of the orders dataset alone %lld ms)\n",
+                "opened again in slices; a reopen of the orders dataset reading every order at once %lld "
+                "ms)\n",
                 ahead ? "ahead" : "in the loop", data.Obrazci->recordCount(),
                 static_cast<long long>(std::max(longest, atTheEnd)), static_cast<long long>(longest),
                 static_cast<long long>(atTheEnd), static_cast<long long>(reopenMs));

@@ -339,6 +339,15 @@ void storeQrCode(SymbolsAhead* ahead, size_t row, db::Field& amount, db::Field& 
     StoreUpnQrCode();
 }
 
+// Opens the orders again after their step, the first rows at once and the rest while the program
+// waits for input, as the main window reads them at start: all of them at once would keep the windows
+// from repainting for as long as it takes.
+void reopenOrders(db::Query* orders)
+{
+    orders->setReadInSlices(true);
+    orders->open();
+}
+
 // Ensures a step that failed leaves nothing behind: the row being added is dropped, everything of the
 // step is rolled back, keys restart where they stood and the target shows what the database holds.
 void undoStep(db::Query* target, const char* generator, std::optional<qint64> generatorBefore,
@@ -371,7 +380,7 @@ void undoStep(db::Query* target, const char* generator, std::optional<qint64> ge
     quietly([&] {
         target->close();
         if (ordersStep)
-            target->open();
+            reopenOrders(target);
     });
 }
 
@@ -554,7 +563,7 @@ void runStep(const StepDef& step, const ImportRequest& request, const Serving& s
         runServing([] { dbform->Server->commitRetaining(); }, serving, false);
         target->close();
         if (ordersStep)
-            target->open();
+            reopenOrders(target);
     } catch (const EImportStopped&) {
         undoStep(target, step.generator, generatorBefore, ordersStep);
         throw;

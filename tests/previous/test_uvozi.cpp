@@ -417,6 +417,9 @@ TEST_F(UvoziTest, ManyOrdersEachGetTheirOwnQrCodeAheadOrInTheLoop)
                 break;
             }
         }
+        // the orders are read again in slices, the rest while the program waits for input
+        EXPECT_TRUE(dbform->Obrazci->readInSlices());
+        dbform->Obrazci->fetchAll();
         EXPECT_EQ(dbform->Obrazci->recordCount(), count);
         if (ahead)
             EXPECT_EQ(rows, inTheLoop);
