@@ -135,6 +135,9 @@ constexpr int sliceMs = 10;
 // While the symbols are made ahead, the rows read and not yet copied (the workers render up to 4096
 // orders ahead of the loop).
 constexpr int rowsAheadForSymbols = 8192;
+// The loop waits this long for a symbol made ahead before it makes the symbol itself: a worker held
+// up (the machine is busy, and the workers yield to the windows) must not hold the windows up.
+constexpr std::chrono::milliseconds symbolWait{5};
 // The windows are let to repaint this often while the rows are copied: well within the tenth of a
 // second that a user notices, also when the machine is busy and a breath comes late.
 constexpr int breathEveryMs = 25;
@@ -330,7 +333,7 @@ void storeQrCode(SymbolsAhead* ahead, size_t row, db::Field& amount, db::Field& 
     }
     QString payload;
     QByteArray symbol;
-    const bool made = ahead->take(row, payload, symbol);
+    const bool made = ahead->take(row, payload, symbol, symbolWait);
     if (made && IsUpnQrComplete() && FitsUpnQrAmount(amount.asFloat()) && BuildUpnQrPayload() == payload) {
         text.setValue(payload);
         image.setValue(symbol);

@@ -12,10 +12,12 @@
 #include "app/dbfrm.h"
 #include "app/opozorilo.h"
 #include "common/clock.h"
+#include "common/upnqr.h"
 #include "platform/db/Query.h"
 #include "platform/text/Windows1250.h"
 #include "platform/ui/FileDialog.h"
 #include "previous/previousimport.h"
+#include "previous/symbolahead.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -248,6 +250,44 @@ TEST(PreviousImportRules, OldFlagIsOneWhenItReadsAsTrue)
     };
     for (const auto& c : cases)
         EXPECT_EQ(previous::OldFlagValue(c.value), c.flag) << c.value.toString().toStdString();
+}
+
+// The loop makes a symbol itself when it is not ready in time; the symbols it waits for still belong
+// to their own orders.
+TEST(PreviousImportRules, SymbolsNotWaitedForLeaveTheOthersInPlace)
+{
+    std::vector<previous::SymbolsAhead::Entry> entries(120);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        entries[i].wanted = i % 5 != 4;
+        UpnQrOrder& o = entries[i].order;
+        o.payerName = QStringLiteral("Plačnik %1").arg(i);
+        o.payerStreet = o.recipientStreet = QStringLiteral("Cesta 1");
+        o.payerPostCode = o.recipientPostCode = QStringLiteral("1000");
+        o.payerPlace = o.recipientPlace = QStringLiteral("Ljubljana");
+        o.amount = 10 + double(i);
+        o.purposeCode = QStringLiteral("GDSV");
+        o.purpose = QStringLiteral("Namen %1").arg(i);
+        o.deadline = QDate(2025, 1, 31);
+        o.recipientIban = QStringLiteral("SI56 1910 0000 0123 438");
+        o.recipientModel = QStringLiteral("SI00");
+        o.recipientReference = QString::number(i);
+        o.recipientName = QStringLiteral("Prejemnik");
+    }
+    previous::SymbolsAhead ahead(entries, 2);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        QString payload;
+        QByteArray symbol;
+        const bool waited = i % 3 != 0;
+        const bool made = ahead.take(
+            i, payload, symbol, waited ? std::chrono::milliseconds::max() : std::chrono::milliseconds(0));
+        if (waited) {
+            EXPECT_EQ(made, entries[i].wanted) << i;
+        }
+        if (made) {
+            EXPECT_EQ(payload, FormatUpnQrPayload(entries[i].order)) << i;
+            EXPECT_EQ(symbol, RenderUpnQrSymbol(payload)) << i;
+        }
+    }
 }
 
 TEST_F(UvoziTest, FormOpensWithNothingTicked)
