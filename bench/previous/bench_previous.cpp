@@ -6,19 +6,36 @@
 //   import, symbols rendered on worker threads ahead: target ratio <= 0.5
 // While the import runs, another window's timer ticks every 5 ms and the events are served as the
 // form serves them; the largest gap between two ticks is the longest time the windows could not
-// repaint. The commit of the bare inserts and a reopen of the orders dataset are timed on their own.
-// Usage: bench_previous [orders]   (run with QT_QPA_PLATFORM=offscreen)
+// repaint. The commit of the bare inserts and a reopen of the orders dataset that reads every order at
+// once are timed on their own.
+//
+// Then the program as the user runs it: the main window shows its orders, its command opens the
+// import form, the form imports the orders (with deletion) and is closed, and the main window reads
+// its orders again. A timer due at every turn of the event loop gives the longest turn (the longest
+// time input and painting waited) while the rows are copied and committed, and from the end of the
+// copy until the main window has read every order again; beside them the longest turn of the same
+// program idle for two seconds, the floor that the machine itself puts under them.
+// Usage: bench_previous [orders] [program]   (run with QT_QPA_PLATFORM=offscreen; "program" runs the
+// last part alone)
 
 #include "TestFirebirdServer.h"
+#include "app/ProgramMain.h"
 #include "app/dbfrm.h"
+#include "app/opozorilo.h"
 #include "common/upnqr.h"
+#include "orders/mainfrm.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/FileDialog.h"
 #include "previous/previousimport.h"
+#include "previous/uvozi.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -98,7 +115,7 @@ double importMs(const TestFirebirdServer& server, const QString& old, const QStr
     });
     tick.start();
     sinceTick.start();
-    previous::RunImport(request, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); });
+    previous::RunImport(request, [] { QCoreApplication::processEvents(); });
     const double ms = t.nsecsElapsed() / 1e6;
     // The gap that the import's end leaves open: from the last tick to its return.
     const qint64 atTheEnd = sinceTick.elapsed();
@@ -106,11 +123,13 @@ double importMs(const TestFirebirdServer& server, const QString& old, const QStr
     QElapsedTimer reopen;
     reopen.start();
     data.Obrazci->close();
+    data.Obrazci->setReadInSlices(false); // the import reads them in slices: here all at once
     data.Obrazci->open();
     const qint64 reopenMs = reopen.elapsed();
     std::printf("  (%s: %d orders stored, longest gap between another window's timer ticks %lld ms: %lld ms "
                 "while the rows were copied and committed, %lld ms at the end, where the orders dataset is "
-                "opened again; a reopen of the orders dataset alone %lld ms)\n",
+                "opened again in slices; a reopen of the orders dataset reading every order at once %lld "
+                "ms)\n",
                 ahead ? "ahead" : "in the loop", data.Obrazci->recordCount(),
                 static_cast<long long>(std::max(longest, atTheEnd)), static_cast<long long>(longest),
                 static_cast<long long>(atTheEnd), static_cast<long long>(reopenMs));
@@ -210,6 +229,130 @@ double bareMs(const TestFirebirdServer& server, const QString& old, const QStrin
     return t.nsecsElapsed() / 1e6;
 }
 
+// The longest turn of the event loop, in milliseconds, by what was going on when it began.
+class Turns
+{
+public:
+    enum Phase
+    {
+        Other,
+        Copy,  // the import form copies and commits rows
+        After, // from the end of the copy until every order is read again
+        PhaseCount
+    };
+    explicit Turns(std::function<Phase()> phase) : m_phase(std::move(phase))
+    {
+        m_tick.setInterval(0);
+        QObject::connect(&m_tick, &QTimer::timeout, [this] {
+            const qint64 gap = m_since.restart();
+            m_longest[m_last] = std::max(m_longest[m_last], gap);
+            m_last = m_phase();
+        });
+        m_since.start();
+        m_tick.start();
+    }
+    qint64 longest(Phase p) const { return m_longest[p]; }
+
+private:
+    std::function<Phase()> m_phase;
+    QTimer m_tick;
+    QElapsedTimer m_since;
+    Phase m_last = Other;
+    qint64 m_longest[PhaseCount] = {};
+};
+
+template <class Done>
+void serveUntil(Done done, int limitMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The import as the user runs it from the main window; prints its figures.
+void programRun(const TestFirebirdServer& server, const QString& old, const QString& folder)
+{
+    copyTemplate(folder + QStringLiteral("Database.GDB"));
+    Tdbform::setProgramFolderForTesting(folder);
+    ui::setErrorSink(
+        [](const QString& m) { std::fprintf(stderr, "error shown: %s\n", m.toUtf8().constData()); });
+    CreateStartObjects();
+    mainform->show();
+    const auto allRead = [] { return dbform->Obrazci->active() && !dbform->Obrazci->reading(); };
+    serveUntil(allRead, 60000);
+    dbform->UvozDB->setPort(server.port());
+    dbform->UvozDB->setPassword(server.password());
+
+    qint64 idle = 0;
+    {
+        Turns turns([] { return Turns::Copy; });
+        serveUntil([] { return false; }, 2000);
+        idle = turns.longest(Turns::Copy);
+    }
+
+    bool started = false, finished = false, closing = false;
+    QElapsedTimer copy, after;
+    // Answers the question and the message, ticks the orders and deletion, and closes the form when the
+    // import has ended, as the user would.
+    QTimer user;
+    user.setInterval(10);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (SOpozorilo->isVisible()) {
+            if (SOpozorilo->Label1->text() == QStringLiteral("Uvoz je uspešno zaključen!"))
+                finished = true;
+            (SOpozorilo->Bitbtn1->isVisible() ? SOpozorilo->Bitbtn1 : SOpozorilo->bitbtn2)->click();
+            return;
+        }
+        if (OUvozi && OUvozi->isVisible() && !started) {
+            started = true;
+            OUvozi->ChkObrazci->setChecked(true);
+            OUvozi->ChkBrisanje->setChecked(true);
+            ui::FileDialog::setNextFileName(old);
+            QMetaObject::invokeMethod(OUvozi->cxButton2, &QPushButton::click, Qt::QueuedConnection);
+            return;
+        }
+        if (OUvozi && finished && !closing) {
+            closing = true;
+            QMetaObject::invokeMethod(OUvozi->cxButton1, &QPushButton::click, Qt::QueuedConnection);
+        }
+    });
+    user.start();
+    qint64 copyMs = 0;
+    bool copying = false;
+    Turns turns([&] {
+        if (OUvozi && OUvozi->busy()) {
+            if (!copying)
+                copy.start();
+            copying = true;
+            return Turns::Copy;
+        }
+        if (!copying)
+            return Turns::Other;
+        if (!after.isValid()) {
+            copyMs = copy.elapsed();
+            after.start();
+        }
+        return Turns::After;
+    });
+    mainform->dxBarButton6Click();
+    serveUntil(allRead, 60000);
+    const qint64 afterMs = after.isValid() ? after.elapsed() : 0;
+    user.stop();
+    std::printf(
+        "program: %d orders imported and shown again; the copy and commit took %lld ms, the main window "
+        "had every order again %lld ms later\n",
+        dbform->Obrazci->recordCount(), static_cast<long long>(copyMs), static_cast<long long>(afterMs));
+    std::printf("program: longest turn of the event loop %lld ms while the rows were copied and committed, "
+                "%lld ms from then until every order was read again (the same program idle: %lld ms)\n",
+                static_cast<long long>(turns.longest(Turns::Copy)),
+                static_cast<long long>(turns.longest(Turns::After)), static_cast<long long>(idle));
+    mainform->close();
+    FreeStartObjects();
+    ui::setErrorSink(nullptr);
+    Tdbform::setProgramFolderForTesting(QString());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -222,6 +365,10 @@ int main(int argc, char** argv)
     QTemporaryDir folder;
     const QString dir = folder.path() + QLatin1Char('/');
 
+    if (argc > 2 && QByteArray(argv[2]) == "program") {
+        programRun(server, old, dir);
+        return 0;
+    }
     const double bare = bareMs(server, old, dir);
     const double inLoop = importMs(server, old, dir, false);
     const double ahead = importMs(server, old, dir, true);
@@ -230,5 +377,6 @@ int main(int argc, char** argv)
                 inLoop / bare);
     std::printf("import, symbols rendered ahead on %u threads: %.0f ms; ratio %.2f (target <= 0.5)\n",
                 std::thread::hardware_concurrency(), ahead, ahead / bare);
+    programRun(server, old, dir);
     return 0;
 }

@@ -4,11 +4,14 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Statement.h"
+#include "platform/text/Windows1250.h"
 
 #include <firebird/Interface.h>
 
 #include <QElapsedTimer>
 #include <QLocale>
+
+#include <algorithm>
 
 namespace previous {
 
@@ -44,7 +47,34 @@ db::FieldType fieldType(const db::ColumnInfo& c)
     }
 }
 
+// The character sets whose bytes the server passes on as they are stored.
+constexpr unsigned charsetNone = 0;
+constexpr unsigned charsetOctets = 1;
+
+bool isAnsiText(const db::ColumnInfo& c)
+{
+    const bool text = c.type == SQL_VARYING || c.type == SQL_TEXT || (c.type == SQL_BLOB && c.subType == 1);
+    return text && (c.charSet == charsetNone || c.charSet == charsetOctets);
+}
+
 } // namespace
+
+bool DecodeAnsiText(QByteArrayView bytes, QString& text, uchar& unassigned)
+{
+    text.resize(bytes.size());
+    QChar* out = text.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<uchar>(bytes[i]);
+        const QChar c = text::decode1250(byte);
+        if (c == QChar::ReplacementCharacter) {
+            unassigned = byte;
+            text.clear();
+            return false;
+        }
+        out[i] = c;
+    }
+    return true;
+}
 
 OldTable::OldTable(db::Connection* connection, const QString& table) : m_blobs(connection)
 {
@@ -53,6 +83,7 @@ OldTable::OldTable(db::Connection* connection, const QString& table) : m_blobs(c
         m_names.push_back(c.name);
         m_types.push_back(fieldType(c));
         m_blobColumns.push_back(c.type == SQL_BLOB);
+        m_ansiColumns.push_back(isAnsiText(c));
     }
     m_cursor->open();
 }
@@ -86,16 +117,38 @@ int OldTable::readSlice(int maxRows, int budgetMs)
             m_cursor->close();
             break;
         }
+        const qint64 number = rowsRead();
         std::vector<QVariant> row(static_cast<size_t>(columns));
         for (int c = 0; c < columns; ++c) {
-            QVariant v = m_cursor->value(c);
-            if (m_blobColumns[static_cast<size_t>(c)] && !v.isNull()) {
-                const QByteArray bytes = m_blobs.readBlob(v.value<db::BlobId>().quad);
-                v = m_types[static_cast<size_t>(c)] == db::FieldType::Memo
-                        ? QVariant(QString::fromUtf8(bytes))
-                        : QVariant(bytes);
+            const auto i = static_cast<size_t>(c);
+            const bool ansi = m_ansiColumns[i];
+            QVariant v;
+            QByteArray blob;
+            QByteArrayView bytes;
+            if (m_blobColumns[i]) {
+                v = m_cursor->value(c);
+                if (!v.isNull()) {
+                    blob = m_blobs.readBlob(v.value<db::BlobId>().quad);
+                    bytes = blob.isNull() ? QByteArrayView("") : QByteArrayView(blob);
+                    if (m_types[i] != db::FieldType::Memo)
+                        v = blob;
+                    else if (!ansi)
+                        v = QString::fromUtf8(blob);
+                }
+            } else if (ansi) {
+                bytes = m_cursor->textBytes(c);
+            } else {
+                v = m_cursor->value(c);
             }
-            row[static_cast<size_t>(c)] = std::move(v);
+            if (ansi && !bytes.isNull()) {
+                QString text;
+                uchar unassigned = 0;
+                if (!DecodeAnsiText(bytes, text, unassigned))
+                    m_unreadable.push_back({number, c, unassigned});
+                // as the connection's texts read: a fixed-width one without its padding
+                v = m_cursor->columns()[i].type == SQL_TEXT ? QVariant(text.trimmed()) : QVariant(text);
+            }
+            row[i] = std::move(v);
         }
         m_rows.push_back(std::move(row));
         ++read;
@@ -109,11 +162,26 @@ void OldTable::release(qint64 row)
         m_rows.pop_front();
         ++m_first;
     }
+    std::erase_if(m_unreadable, [row](const Unreadable& u) { return u.row < row; });
 }
 
 const QVariant& OldTable::value(qint64 row, int column) const
 {
+    for (const Unreadable& u : m_unreadable)
+        if (u.row == row && u.column == column)
+            throw EUnreadableText(
+                QStringLiteral("besedila v stolpcu %1 ni mogoče prebrati: bajt 0x%2 v kodni strani "
+                               "Windows-1250 ne pomeni nobenega znaka.")
+                    .arg(m_names[static_cast<size_t>(column)].toUpper(),
+                         QString::number(u.byte, 16).toUpper().rightJustified(2, QLatin1Char('0')))
+                    .toStdString());
     return m_rows.at(static_cast<size_t>(row - m_first)).at(static_cast<size_t>(column));
+}
+
+bool OldTable::readable(qint64 row) const
+{
+    return std::none_of(m_unreadable.begin(), m_unreadable.end(),
+                        [row](const Unreadable& u) { return u.row == row; });
 }
 
 QString OldTable::asString(qint64 row, int column) const

@@ -6,8 +6,10 @@
 #include "common/text.h"
 #include "common/upnqr.h"
 #include "common/upnqrstore.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Query.h"
+#include "platform/db/Statement.h"
 #include "previous/oldtable.h"
 #include "previous/symbolahead.h"
 
@@ -129,12 +131,32 @@ const std::vector<StepDef>& steps()
 
 // The old rows are read at most this many, or this many milliseconds' worth, at a time.
 constexpr int sliceRows = 1024;
-constexpr int sliceMs = 20;
+constexpr int sliceMs = 10;
 // While the symbols are made ahead, the rows read and not yet copied (the workers render up to 4096
 // orders ahead of the loop).
 constexpr int rowsAheadForSymbols = 8192;
-// The windows are let to repaint this often while the rows are copied.
-constexpr int breathEveryMs = 100;
+// The loop waits this long for a symbol made ahead before it makes the symbol itself: a worker held
+// up (the machine is busy, and the workers yield to the windows) must not hold the windows up.
+constexpr std::chrono::milliseconds symbolWait{5};
+// The windows are let to repaint this often while the rows are copied: well within the tenth of a
+// second that a user notices, also when the machine is busy and a breath comes late.
+constexpr int breathEveryMs = 25;
+// and this often while a statement or a commit runs on a thread of its own
+constexpr int servingBreathMs = 10;
+
+// What the step's loop offers the windows around it.
+struct Serving
+{
+    const std::function<void()>& breathe;
+    const std::function<bool()>& stopRequested;
+
+    bool stopping() const { return stopRequested && stopRequested(); }
+    [[noreturn]] static void stop()
+    {
+        throw EImportStopped("Uvoz je bil ustavljen, preden je bil končan; tabela, ki se je uvažala, ni bila "
+                             "uvožena.");
+    }
+};
 
 // Why a row could not be copied, in Slovenian.
 class RowError : public std::runtime_error
@@ -271,8 +293,8 @@ struct SymbolColumns
 SymbolsAhead::Entry symbolEntry(const OldTable& old, qint64 row, const SymbolColumns& c)
 {
     SymbolsAhead::Entry e;
-    if (!c.present)
-        return e;
+    if (!c.present || !old.readable(row))
+        return e; // the loop stops at a text it cannot read
     const auto text = [&](int column) {
         const QVariant& v = old.value(row, column);
         return v.isNull() ? QString() : v.toString();
@@ -303,10 +325,19 @@ SymbolsAhead::Entry symbolEntry(const OldTable& old, qint64 row, const SymbolCol
 void storeQrCode(SymbolsAhead* ahead, size_t row)
 {
     UpnQrCode code;
-    if (ahead && ahead->take(row, code.payload, code.symbol))
+    if (ahead && ahead->take(row, code.payload, code.symbol, symbolWait))
         StoreUpnQrCode(code);
     else
         StoreUpnQrCode();
+}
+
+// Opens the orders again after their step, the first rows at once and the rest while the program
+// waits for input, as the main window reads them at start: all of them at once would keep the windows
+// from repainting for as long as it takes.
+void reopenOrders(db::Query* orders)
+{
+    orders->setReadInSlices(true);
+    orders->open();
 }
 
 // Ensures a step that failed leaves nothing behind: the row being added is dropped, everything of the
@@ -341,31 +372,95 @@ void undoStep(db::Query* target, const char* generator, std::optional<qint64> ge
     quietly([&] {
         target->close();
         if (ordersStep)
-            target->open();
+            reopenOrders(target);
     });
 }
 
-// Commits the step as one transaction. The commit of many rows takes seconds: it runs on a thread of
-// its own while the windows are served here (the form takes no input meanwhile; a window that reads
-// from the database waits, as the engine serves one call of an attachment at a time). An error of
-// the commit is thrown here.
-void commitServing(const std::function<void()>& breathe)
+// Asks the engine to stop the statement running on the program's connection; it fails with the
+// engine's "operation was cancelled". Called from the user-interface thread while the statement runs
+// on another; nothing to stop is no error.
+void cancelRunningStatement()
 {
-    if (!breathe) {
-        dbform->Server->commitRetaining();
+    Firebird::IMaster* master = db::Connection::master();
+    Firebird::ThrowStatusWrapper status(master->getStatus());
+    try {
+        dbform->Server->attachment()->cancelOperation(&status, fb_cancel_raise);
+    } catch (const Firebird::FbException&) {
+        // the statement has ended meanwhile
+    }
+    status.dispose();
+}
+
+// Runs work on the program's connection on a thread of its own while the windows are served here:
+// a deletion or a commit of many rows takes seconds (the form takes no input meanwhile; a window
+// that reads from the database waits, as the engine serves one call of an attachment at a time). An
+// error of the work is thrown here. With stoppable, a stop asked for meanwhile cancels the work and
+// throws EImportStopped; otherwise the work is finished first.
+void runServing(const std::function<void()>& work, const Serving& serving, bool stoppable)
+{
+    if (!serving.breathe) {
+        work();
         return;
     }
-    std::packaged_task<void()> commit([] { dbform->Server->commitRetaining(); });
-    std::future<void> done = commit.get_future();
-    std::thread committer(std::move(commit));
+    std::packaged_task<void()> task(work);
+    std::future<void> done = task.get_future();
+    std::thread worker(std::move(task));
     struct Join
     {
         std::thread& thread;
         ~Join() { thread.join(); }
-    } join{committer};
-    while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
-        breathe();
+    } join{worker};
+    bool cancelled = false;
+    while (done.wait_for(std::chrono::milliseconds(servingBreathMs)) != std::future_status::ready) {
+        serving.breathe();
+        if (stoppable && !cancelled && serving.stopping()) {
+            cancelled = true;
+            cancelRunningStatement();
+        }
+    }
+    if (cancelled) {
+        try {
+            done.get();
+        } catch (const std::exception&) {
+            // cancelled, as asked
+        }
+        Serving::stop();
+    }
     done.get();
+}
+
+// A statement of the program's own on its connection, prepared here and run while the windows are
+// served; a stop asked for meanwhile cancels it.
+void runStatementServing(const QString& sql, const Serving& serving)
+{
+    if (!serving.breathe) {
+        runStatement(sql);
+        return;
+    }
+    db::Statement statement(dbform->Server, sql);
+    runServing([&] { statement.execute(); }, serving, true);
+}
+
+// Whether the connection to the old file is gone (the server stopped, or the network between): the
+// error a step got then is the engine's English about the connection, which says nothing more. The
+// dead connection is closed, so the next import connects anew.
+bool previousDatabaseLost()
+{
+    db::Connection* c = dbform->UvozDB;
+    if (!c->connected())
+        return false;
+    Firebird::IMaster* master = db::Connection::master();
+    Firebird::ThrowStatusWrapper status(master->getStatus());
+    bool lost = false;
+    try {
+        c->attachment()->ping(&status);
+    } catch (const Firebird::FbException&) {
+        lost = true;
+    }
+    status.dispose();
+    if (lost)
+        c->disconnect();
+    return lost;
 }
 
 QString stepFailure(const StepDef& step, int row, const QString& reason)
@@ -381,7 +476,7 @@ QString stepFailure(const StepDef& step, int row, const QString& reason)
                "pred njo, ostanejo shranjene.");
 }
 
-void runStep(const StepDef& step, const ImportRequest& request, const std::function<void()>& breathe)
+void runStep(const StepDef& step, const ImportRequest& request, const Serving& serving)
 {
     db::Query* target = dbform->*step.target;
     const bool ordersStep = target == dbform->Obrazci;
@@ -389,7 +484,7 @@ void runStep(const StepDef& step, const ImportRequest& request, const std::funct
     int row = 0;
     try {
         if (request.deleteFirst) {
-            runStatement(QString::fromLatin1(step.deleteSql));
+            runStatementServing(QString::fromLatin1(step.deleteSql), serving);
             generatorBefore = generatorValue(step.generator);
             runStatement(QStringLiteral("SET GENERATOR %1 TO 0").arg(QLatin1String(step.generator)));
         }
@@ -445,19 +540,29 @@ void runStep(const StepDef& step, const ImportRequest& request, const std::funct
             }
             target->post();
             old.release(i + 1);
-            if (breathe && sinceBreath.elapsed() >= breathEveryMs) {
-                breathe();
+            if (serving.breathe && sinceBreath.elapsed() >= breathEveryMs) {
+                serving.breathe();
+                if (serving.stopping())
+                    Serving::stop();
                 sinceBreath.restart();
             }
         }
         ahead.reset();
-        commitServing(breathe);
+        runServing([] { dbform->Server->commitRetaining(); }, serving, false);
         target->close();
         if (ordersStep)
-            target->open();
+            reopenOrders(target);
+    } catch (const EImportStopped&) {
+        undoStep(target, step.generator, generatorBefore, ordersStep);
+        throw;
     } catch (const std::exception& e) {
         undoStep(target, step.generator, generatorBefore, ordersStep);
-        throw EImportStep(stepFailure(step, row, QString::fromUtf8(e.what())).toStdString());
+        const QString reason =
+            previousDatabaseLost()
+                ? QStringLiteral("povezava s strežnikom Firebird, ki bere staro bazo, je "
+                                 "prekinjena: strežnik se je ustavil ali ni več dosegljiv.")
+                : QString::fromUtf8(e.what());
+        throw EImportStep(stepFailure(step, row, reason).toStdString());
     }
 }
 
@@ -526,7 +631,7 @@ QString ConnectionFailureText(const db::EngineFailure& f, const QString& serverT
     QString text = QStringLiteral("Povezava do uvozne baze ni možna.");
     if (!reason.isEmpty())
         text += QLatin1Char('\n') + reason;
-    if (!serverText.isEmpty())
+    else if (!serverText.isEmpty())
         text += QStringLiteral("\n\n") + serverText;
     return text;
 }
@@ -550,11 +655,18 @@ QString ConnectPreviousDatabase(const QString& file)
     }
 }
 
-void RunImport(const ImportRequest& request, const std::function<void()>& breathe)
+void RunImport(const ImportRequest& request, const std::function<void()>& breathe,
+               const std::function<bool()>& stopRequested)
 {
-    for (int i = 0; i < StepCount; ++i)
-        if (request.steps[static_cast<size_t>(i)])
-            runStep(steps()[static_cast<size_t>(i)], request, breathe);
+    const Serving serving{breathe, stopRequested};
+    for (int i = 0; i < StepCount; ++i) {
+        if (!request.steps[static_cast<size_t>(i)])
+            continue;
+        // between steps: the steps before stay committed
+        if (serving.stopping())
+            Serving::stop();
+        runStep(steps()[static_cast<size_t>(i)], request, serving);
+    }
 }
 
 } // namespace previous

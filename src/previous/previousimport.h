@@ -43,6 +43,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The import was stopped from outside before its end (the program is closing): the step that was
+// running was rolled back as a whole, the steps before it stay committed.
+class EImportStopped : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // A partner's old reference: longer than four characters, its first four are the model and the
 // rest, without blanks at either end, the reference; a shorter one (the empty one included) gives
 // neither.
@@ -58,8 +66,9 @@ SplitReference SplitSklic(const QString& sklic);
 // number or "true" written as text; 0 for anything else, an empty value included.
 int OldFlagValue(const QVariant& value);
 
-// The text for a failed connection to the old file: "Povezava do uvozne baze ni možna.", a line
-// saying why in words the user can act on, and the server's own text.
+// The text for a failed connection to the old file: "Povezava do uvozne baze ni možna." and a line
+// saying why in words the user can act on; the server's own (English) text only when the reason is
+// none of those known, in its place. Short enough for the message dialog to show whole.
 QString ConnectionFailureText(const db::EngineFailure& failure, const QString& serverText,
                               const QString& file, int port);
 
@@ -67,10 +76,14 @@ QString ConnectionFailureText(const db::EngineFailure& failure, const QString& s
 // the user is returned; on success the empty text.
 QString ConnectPreviousDatabase(const QString& file);
 
-// Runs the ticked steps on the connected UvozDB, in their order. breathe() is called every tenth of a
-// second or so while the rows are copied, and continually while a step's commit runs on a thread of
-// its own, to let the windows repaint. Throws EImportStep for the first step that fails; no further
+// Runs the ticked steps on the connected UvozDB, in their order. breathe() is called every few
+// hundredths of a second while the rows are copied, and continually while a step's deletion or
+// commit runs on a thread of its own, to let the windows repaint; after each breath, stopRequested()
+// is asked whether to stop. Throws EImportStep for the first step that fails; no further step runs.
+// Throws EImportStopped once a stop was asked for: the running step is rolled back, its deletion
+// cancelled if it is under way; a commit under way is finished (that step is kept) and no further
 // step runs.
-void RunImport(const ImportRequest& request, const std::function<void()>& breathe = {});
+void RunImport(const ImportRequest& request, const std::function<void()>& breathe = {},
+               const std::function<bool()>& stopRequested = {});
 
 } // namespace previous

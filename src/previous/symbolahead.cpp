@@ -2,12 +2,17 @@
 
 #include <algorithm>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace previous {
 
 namespace {
 // How far the workers may run ahead of the loop: enough to keep them busy, little enough to keep
 // the symbols waiting in memory small (about a kilobyte each).
 constexpr size_t window = 4096;
+// The workers' scheduling priority (nice), below the program's own 0.
+constexpr int workerNiceness = 10;
 } // namespace
 
 SymbolsAhead::SymbolsAhead(std::vector<Entry> entries, unsigned threads)
@@ -47,6 +52,9 @@ SymbolsAhead::~SymbolsAhead()
 
 void SymbolsAhead::work()
 {
+    // Behind the user-interface thread: the workers fill every processor, and the windows must still
+    // repaint at once whenever the loop lets them.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), workerNiceness);
     for (;;) {
         size_t i;
         Entry entry;
@@ -74,20 +82,33 @@ void SymbolsAhead::work()
         result.done = true;
         {
             std::lock_guard lock(m_mutex);
+            if (i < m_taken)
+                result = Result{true, false, {}, {}}; // the loop did not wait for it
             m_results[i] = std::move(result);
         }
         m_rendered.notify_all();
     }
 }
 
-bool SymbolsAhead::take(size_t i, QString& payload, QByteArray& symbol)
+bool SymbolsAhead::take(size_t i, QString& payload, QByteArray& symbol, std::chrono::milliseconds maxWait)
 {
     Result result;
     {
         std::unique_lock lock(m_mutex);
         if (i >= m_results.size())
             return false;
-        m_rendered.wait(lock, [&] { return m_results[i].done; });
+        const auto done = [&] { return m_results[i].done; };
+        if (maxWait == std::chrono::milliseconds::max())
+            m_rendered.wait(lock, done);
+        else if (!m_rendered.wait_for(lock, maxWait, done)) {
+            // not ready: a worker that has not begun it skips it, one that has drops its result
+            if (m_nextToRender <= i)
+                m_entries[i].wanted = false;
+            m_taken = std::max(m_taken, i + 1);
+            lock.unlock();
+            m_roomAhead.notify_all();
+            return false;
+        }
         result = std::move(m_results[i]);
         m_results[i] = Result{true, false, {}, {}};
         m_taken = std::max(m_taken, i + 1);

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -38,9 +39,12 @@ public:
     // Gives the next orders, after those given so far.
     void add(std::vector<Entry> entries);
 
-    // Waits for the symbol of order i (taken in increasing order) and hands it over: true with the
-    // payload and the symbol when it was made; false as well for an order not given.
-    bool take(size_t i, QString& payload, QByteArray& symbol);
+    // Waits for the symbol of order i (taken in increasing order), at most maxWait, and hands it over:
+    // true with the payload and the symbol when it was made; false for an order not given, one that
+    // got no symbol, and one whose symbol was not ready in time (the caller makes it itself; the
+    // workers leave it).
+    bool take(size_t i, QString& payload, QByteArray& symbol,
+              std::chrono::milliseconds maxWait = std::chrono::milliseconds::max());
 
 private:
     struct Result

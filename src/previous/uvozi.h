@@ -17,8 +17,10 @@ class FileDialog;
 // whether to empty their tables first. "Uvozi" asks for the old file, connects to it through the
 // Firebird server of this computer and copies the ticked tables one after the other, each committed
 // on its own; a table that fails is rolled back whole and reported, and the ones before it stay.
-// While it runs the window shows a busy cursor and takes no input. The form stays open after an
-// import; "Izhod" (or Esc) closes it, and it is released when it closes.
+// While it runs the window shows a busy cursor and takes no input; closing it from outside (as the
+// program does when it ends, on a signal too) stops the import within a breath, the table being
+// imported rolled back, and then closes the form. The form stays open after an import; "Izhod" (or
+// Esc) closes it, and it is released when it closes.
 class TOUvozi : public QDialog
 {
     Q_OBJECT
@@ -55,6 +57,7 @@ private:
 
     ui::FormVariable m_variable;
     bool m_busy = false;
+    bool m_closeAsked = false; // while busy: the form was closed from outside
     bool m_shown = false;
 };
 

@@ -8,21 +8,29 @@
 #include "QrDecode.h"
 #include "TestFirebirdServer.h"
 #include "WindowTest.h"
+#include "app/SignalExit.h"
 #include "app/dbfrm.h"
 #include "app/opozorilo.h"
 #include "common/clock.h"
+#include "common/upnqr.h"
 #include "platform/db/Query.h"
+#include "platform/text/Windows1250.h"
 #include "platform/ui/FileDialog.h"
 #include "previous/previousimport.h"
+#include "previous/symbolahead.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -180,13 +188,25 @@ protected:
         return rows;
     }
 
+public:
     static TestFirebirdServer* server;
     static QString oldDatabase;
+
+protected:
     QPointer<TOUvozi> form;
 };
 
 TestFirebirdServer* UvoziTest::server = nullptr;
 QString UvoziTest::oldDatabase;
+
+// Whether a label shows its whole text, wrapped as it wraps, within its contents.
+bool showsWholeText(const QLabel* label)
+{
+    const QRect room = label->contentsRect();
+    const int flags = int(label->alignment()) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
+    const QRect needed = label->fontMetrics().boundingRect(room, flags, label->text());
+    return needed.width() <= room.width() && needed.height() <= room.height();
+}
 
 TEST(PreviousImportRules, SklicSplitsIntoModelAndReference)
 {
@@ -232,6 +252,44 @@ TEST(PreviousImportRules, OldFlagIsOneWhenItReadsAsTrue)
         EXPECT_EQ(previous::OldFlagValue(c.value), c.flag) << c.value.toString().toStdString();
 }
 
+// The loop makes a symbol itself when it is not ready in time; the symbols it waits for still belong
+// to their own orders.
+TEST(PreviousImportRules, SymbolsNotWaitedForLeaveTheOthersInPlace)
+{
+    std::vector<previous::SymbolsAhead::Entry> entries(120);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        entries[i].wanted = i % 5 != 4;
+        UpnQrOrder& o = entries[i].order;
+        o.payerName = QStringLiteral("Plačnik %1").arg(i);
+        o.payerStreet = o.recipientStreet = QStringLiteral("Cesta 1");
+        o.payerPostCode = o.recipientPostCode = QStringLiteral("1000");
+        o.payerPlace = o.recipientPlace = QStringLiteral("Ljubljana");
+        o.amount = 10 + double(i);
+        o.purposeCode = QStringLiteral("GDSV");
+        o.purpose = QStringLiteral("Namen %1").arg(i);
+        o.deadline = QDate(2025, 1, 31);
+        o.recipientIban = QStringLiteral("SI56 1910 0000 0123 438");
+        o.recipientModel = QStringLiteral("SI00");
+        o.recipientReference = QString::number(i);
+        o.recipientName = QStringLiteral("Prejemnik");
+    }
+    previous::SymbolsAhead ahead(entries, 2);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        QString payload;
+        QByteArray symbol;
+        const bool waited = i % 3 != 0;
+        const bool made = ahead.take(
+            i, payload, symbol, waited ? std::chrono::milliseconds::max() : std::chrono::milliseconds(0));
+        if (waited) {
+            EXPECT_EQ(made, entries[i].wanted) << i;
+        }
+        if (made) {
+            EXPECT_EQ(payload, FormatUpnQrPayload(entries[i].order)) << i;
+            EXPECT_EQ(symbol, RenderUpnQrSymbol(payload)) << i;
+        }
+    }
+}
+
 TEST_F(UvoziTest, FormOpensWithNothingTicked)
 {
     EXPECT_EQ(form->windowTitle(), "Trivelnik - UVOZI");
@@ -240,6 +298,15 @@ TEST_F(UvoziTest, FormOpensWithNothingTicked)
         EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
     EXPECT_EQ(form->OpenFBDialog1->title, "Baza za uvoz");
     EXPECT_EQ(form->OpenFBDialog1->filter, "Firebase Database|*.gdb;*.fdb");
+    // the line above the boxes is shown whole, and no box covers it
+    EXPECT_EQ(form->cxLabel1->text(), "Uvozi šifrantov in obrazec iz starejše verzije programa.");
+    EXPECT_TRUE(showsWholeText(form->cxLabel1));
+    for (QCheckBox* box : form->findChildren<QCheckBox*>()) {
+        EXPECT_FALSE(box->geometry().intersects(form->cxLabel1->geometry()))
+            << box->objectName().toStdString();
+        EXPECT_TRUE(form->cxGroupBox1->contentsRect().contains(box->geometry()))
+            << box->objectName().toStdString();
+    }
 }
 
 TEST_F(UvoziTest, RefusedDeletionDoesNothingAndAsksForNoFile)
@@ -390,6 +457,9 @@ TEST_F(UvoziTest, ManyOrdersEachGetTheirOwnQrCodeAheadOrInTheLoop)
                 break;
             }
         }
+        // the orders are read again in slices, the rest while the program waits for input
+        EXPECT_TRUE(dbform->Obrazci->readInSlices());
+        dbform->Obrazci->fetchAll();
         EXPECT_EQ(dbform->Obrazci->recordCount(), count);
         if (ahead)
             EXPECT_EQ(rows, inTheLoop);
@@ -415,6 +485,230 @@ TEST_F(UvoziTest, OldColumnsOfOtherTypesArriveAsTheirText)
               (QStringList{"1|SI|3325|Šoštanj", "2|SI|<null>|<null>"}));
     EXPECT_EQ(committedRows("SNAMENI", "ID, TEKST"),
               (QStringList{"1|Plačilo računa za čiščenje", "2|<null>"}));
+}
+
+// Old tables with Slovenian letters in names, streets, places, purposes and notes, as rows of values
+// in column order; a fixed-width place and a purpose's description in a text blob besides.
+QStringList lettersSchema()
+{
+    QStringList schema = kOldSchema;
+    schema[1].replace("Kraj VARCHAR(40)", "Kraj CHAR(40)");
+    schema[3].replace("Opis VARCHAR(500)", "Opis BLOB SUB_TYPE TEXT");
+    return schema;
+}
+
+const QVariant null;
+
+struct OldRows
+{
+    const char* table;
+    QList<QVariantList> rows;
+};
+
+const OldRows kLetterRows[] = {
+    {"DRZAVE",
+     {{1, "Črna gora", "ME", "MNE", "499"}, {2, "Švica, Žabljak in Šušnjevica: čšž", "CH", "CHE", null}}},
+    {"POSTE",
+     {{1, "SI", "3325", "Šoštanj"},
+      {2, "SI", "8360", "Žužemberk"},
+      {3, "SI", "8340", "Črnomelj"},
+      {4, "SI", "4208", "Šenčur"}}},
+    {"NAMENI",
+     {{1, "Plačilo računa za čiščenje"}, {2, "Članarina društva"}, {3, "Šolnina za Žigo in žlico"}}},
+    {"KODA_NAMENA",
+     {{1, "GDSV", "Nakup blaga", "Čevlji, šali in žlice; Šček, Žnidaršič"}, {2, "SALA", "Plača", null}}},
+    {"PARTNERJI",
+     {{1, "Čevljarstvo Šoštanj", "Žalska cesta 3", "3325", "Šoštanj", "SI", "SI56 1910 0000 0123 438",
+       "Stalni kupec: čšž ČŠŽ", "LJBASI2X", "SI12 123455"},
+      {2, "Žiga Žnidaršič", "Ulica škofa Žiže 5", "8340", "Črnomelj", "SI", null, "Plača ob četrtkih", null,
+       null}}},
+    // The complete order of kOldRows, whose payload is kCompletePayload, and one without the
+    // recipient's country.
+    {"OBRAZCI",
+     {{1,
+       1,
+       0,
+       null,
+       null,
+       1234.5,
+       "GDSV",
+       "Plačilo za čevlje, šal in žlico",
+       QDateTime(QDate(2024, 3, 1), QTime(10, 30)),
+       "LJBASI2X",
+       "SI56 1910 0000 0123 438",
+       "Čevljarstvo Šoštanj",
+       "Žalska cesta 3",
+       "3325",
+       "Šoštanj",
+       "Slovenija",
+       "SI12",
+       "123455",
+       "si56 0201 0001 2345 678",
+       "Čedomir Šuštar Žnidaršič",
+       "Ulica škofa Žiže 5",
+       "1000",
+       "Ljubljana",
+       "SI00",
+       "12-34"},
+      {2,
+       0,
+       1,
+       null,
+       null,
+       10.0,
+       "OTHR",
+       "Darilo za Špelo in Žano",
+       QDateTime(QDate(2024, 12, 24), QTime()),
+       null,
+       "SI56 1910 0000 0123 438",
+       "Čebelarstvo Šuštar",
+       "Čopova 1",
+       "1000",
+       "Ljubljana",
+       null,
+       "SI00",
+       "1",
+       null,
+       "Žan Čož",
+       "Šmartinska 2",
+       "2000",
+       "Maribor",
+       null,
+       null}}},
+};
+
+// A text as the previous version kept it in a database of the character set NONE: its bytes in
+// Windows-1250.
+QVariant windows1250(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QString)
+        return value;
+    QByteArray bytes;
+    for (const QChar c : value.toString()) {
+        const int b = text::encode1250(c.unicode());
+        EXPECT_GE(b, 0) << "not in Windows-1250: " << value.toString().toStdString();
+        bytes.append(static_cast<char>(b));
+    }
+    return bytes;
+}
+
+// An old database of the character set with the rows; in NONE, every text written as its Windows-1250
+// bytes.
+void makeOldDatabase(const QString& file, const QString& characterSet, const QStringList& schema,
+                     const std::vector<OldRows>& tables)
+{
+    UvoziTest::server->createDatabase(file, schema, characterSet);
+    for (const OldRows& t : tables) {
+        QList<QVariantList> rows = t.rows;
+        if (characterSet == "NONE")
+            for (QVariantList& row : rows)
+                for (QVariant& v : row)
+                    v = windows1250(v);
+        UvoziTest::server->insertRows(file, QLatin1String(t.table), rows);
+    }
+}
+
+// Every letter arrives as written, in the registers, in the orders and in the orders' QR codes,
+// whether the old file keeps its texts in WIN1250 or, as many files of the previous version do, as
+// Windows-1250 bytes in the character set NONE.
+TEST_F(UvoziTest, SlovenianLettersArriveAsWrittenFromWin1250AndNoneDatabases)
+{
+    for (const QString characterSet : {"WIN1250", "NONE"}) {
+        SCOPED_TRACE(characterSet.toStdString());
+        const QString file = server->databasePath("CRKE_" + characterSet + ".GDB");
+        makeOldDatabase(file, characterSet, lettersSchema(),
+                        {std::begin(kLetterRows), std::end(kLetterRows)});
+        EXPECT_EQ(pressUvozi(file,
+                             {form->ChkDrzave, form->ChkPoste, form->ChkNameni, form->ChkKode,
+                              form->ChkPartnerji, form->ChkObrazci},
+                             true),
+                  (QStringList{kQuestion, kDone}));
+        EXPECT_EQ(
+            committedRows("SDRZAVE", "ID, NAZIV, KODA2, KODA3, KODAST"),
+            (QStringList{"1|Črna gora|ME|MNE|499", "2|Švica, Žabljak in Šušnjevica: čšž|CH|CHE|<null>"}));
+        EXPECT_EQ(committedRows("SPOSTE", "ID, DRZAVA, POSTNA, KRAJ"),
+                  (QStringList{"1|SI|3325|Šoštanj", "2|SI|8360|Žužemberk", "3|SI|8340|Črnomelj",
+                               "4|SI|4208|Šenčur"}));
+        EXPECT_EQ(committedRows("SNAMENI", "ID, TEKST"),
+                  (QStringList{"1|Plačilo računa za čiščenje", "2|Članarina društva",
+                               "3|Šolnina za Žigo in žlico"}));
+        EXPECT_EQ(committedRows("SKODE_NAMENA", "ID, KODA, NAZIV, OPIS"),
+                  (QStringList{"1|GDSV|Nakup blaga|Čevlji, šali in žlice; Šček, Žnidaršič",
+                               "2|SALA|Plača|<null>"}));
+        EXPECT_EQ(committedRows("SPARTNERJI",
+                                "ID, NAZIV, NASLOV, POSTNA, KRAJ, RACUN, OPOMBA, PREFIX_SKLIC, SKLIC"),
+                  (QStringList{
+                      "1|Čevljarstvo Šoštanj|Žalska cesta 3|3325|Šoštanj|SI56 1910 0000 0123 438|"
+                      "Stalni kupec: čšž ČŠŽ|SI12|123455",
+                      "2|Žiga Žnidaršič|Ulica škofa Žiže 5|8340|Črnomelj||Plača ob četrtkih|<null>|<null>"}));
+        EXPECT_EQ(committedRows("DOBRAZCI", "ID, NAMEN, PREJEMNIK_NAZIV, PREJEMNIK_NASLOV, PREJEMNIK_KRAJ, "
+                                            "PLACNIK_NAZIV, PLACNIK_NASLOV"),
+                  (QStringList{"1|Plačilo za čevlje, šal in žlico|Čevljarstvo Šoštanj|Žalska cesta 3|Šoštanj|"
+                               "Čedomir Šuštar Žnidaršič|Ulica škofa Žiže 5",
+                               "2|Darilo za Špelo in Žano|Čebelarstvo Šuštar|Čopova 1|Ljubljana|Žan Čož|"
+                               "Šmartinska 2"}));
+        EXPECT_EQ(committedText("SELECT QRCODE_STR FROM DOBRAZCI WHERE ID = 1"), kCompletePayload);
+        db::Query* orders = dbform->Obrazci;
+        ASSERT_TRUE(orders->active());
+        ASSERT_TRUE(orders->locate("ID", 1));
+        EXPECT_EQ(decodeQrSymbol(orders->fieldByName("QRCODE_IMG").asBytes(), "zbarimg",
+                                 {"--raw", "-q", "-Sbinary"}),
+                  kCompletePayload.toUtf8());
+        ASSERT_TRUE(orders->locate("ID", 2));
+        EXPECT_EQ(orders->fieldByName("QRCODE_STR").asString(), "");
+    }
+}
+
+// A text that is not Windows-1250 (a byte the code page leaves unassigned) stops its table's step at
+// its row, naming the column, before anything of the step is kept; the tables before it stay. The
+// orders are read ahead of the row being copied, for their QR codes: the message still names the
+// order's own row.
+TEST_F(UvoziTest, UnreadableTextStopsItsStepNamingTableRowAndColumn)
+{
+    QList<QVariantList> partners = kLetterRows[4].rows;
+    partners << QVariantList{3,    "Tretji", QByteArray("Cesta \x81 1"), null, null, "SI", null, null,
+                             null, null};
+    QList<QVariantList> orders = kLetterRows[5].rows;
+    orders << orders[1];
+    orders[2][0] = 3;
+    orders[2][7] = QByteArray("Namen \x98");
+    const struct
+    {
+        QCheckBox* tick;
+        OldRows rows;
+        const char* table;
+        const char* target;
+        const char* message;
+    } cases[] = {
+        {form->ChkPartnerji,
+         {"PARTNERJI", partners},
+         "PARTNERJI",
+         "SPARTNERJI",
+         "Uvoz iz tabele PARTNERJI stare baze se je ustavil pri 3. vrstici: besedila v stolpcu NASLOV ni "
+         "mogoče "
+         "prebrati: bajt 0x81 v kodni strani Windows-1250 ne pomeni nobenega znaka."},
+        {form->ChkObrazci,
+         {"OBRAZCI", orders},
+         "OBRAZCI",
+         "DOBRAZCI",
+         "Uvoz iz tabele OBRAZCI stare baze se je ustavil pri 3. vrstici: besedila v stolpcu NAMEN ni mogoče "
+         "prebrati: bajt 0x98 v kodni strani Windows-1250 ne pomeni nobenega znaka."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        const QString file = server->databasePath(QStringLiteral("NEBERLJIVA_%1.GDB").arg(c.table));
+        makeOldDatabase(file, "NONE", lettersSchema(), {kLetterRows[0], c.rows});
+        const int kept = committedCount(QStringLiteral("SELECT COUNT(*) FROM %1").arg(c.target));
+        const QStringList shown = pressUvozi(file, {form->ChkDrzave, c.tick}, true);
+        EXPECT_EQ(shown, QStringList{kQuestion});
+        ASSERT_EQ(data->errors().size(), 1);
+        const QString error = data->errors().takeFirst();
+        EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.message))) << error.toStdString();
+        EXPECT_EQ(committedRows("SDRZAVE", "ID, NAZIV"),
+                  (QStringList{"1|Črna gora", "2|Švica, Žabljak in Šušnjevica: čšž"}));
+        dbform->Server->commitRetaining();
+        EXPECT_EQ(committedCount(QStringLiteral("SELECT COUNT(*) FROM %1").arg(c.target)), kept);
+    }
 }
 
 TEST_F(UvoziTest, FailingStepIsRolledBackWholeAndEarlierStepsStay)
@@ -469,6 +763,141 @@ TEST_F(UvoziTest, FailingStepIsRolledBackWholeAndEarlierStepsStay)
     EXPECT_FALSE(form->busy());
 }
 
+// A signal while the old orders are deleted or the new ones copied ends the program within two
+// seconds: the form stops the import, rolls back the orders' step (the deletion and the keys
+// included) and closes, and the event loop ends; the countries imported before stay, and the
+// database file is sound.
+TEST_F(UvoziTest, SignalDuringTheImportEndsTheProgramWithinTwoSecondsAndRollsBackTheStep)
+{
+    constexpr int count = 6000;
+    const QString file = server->databasePath(QStringLiteral("SIGNAL.GDB"));
+    server->createDatabase(
+        file,
+        kOldSchema + QStringList{kOldRows.mid(0, 3)} +
+            QStringList{QStringLiteral(
+                            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
+                            "INSERT INTO OBRAZCI VALUES (: I, 1, 0, FALSE, FALSE, 1 + MOD(: I, 500), 'GDSV', "
+                            "'Namen ' || : I, '2025-01-31 00:00:00', NULL, 'SI56 1910 0000 0123 438', "
+                            "'Prejemnik', 'Cesta 1', '1000', 'Ljubljana', 'Slovenija', 'SI00', '' || : I, "
+                            "NULL, 'Plačnik ' || : I, 'Pot 2', '2000', 'Maribor', NULL, NULL); I = I + 1; "
+                            "END END")
+                            .arg(count)});
+    const QString before = "SELECT COUNT(*) || '|' || GEN_ID(DOBRAZCI_ID_GEN, 0) FROM DOBRAZCI";
+    const struct
+    {
+        const char* when;
+        int ordersOfTheUser;
+        bool withCountries;
+        int copiedWhenSignalled; // the signal comes once so many orders are copied; -1: at once
+    } cases[] = {
+        {"while the orders are copied", 1, true, 300},
+        {"while the old orders are deleted", 30000, false, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        exec("DELETE FROM DOBRAZCI");
+        exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
+                            "INSERT INTO DOBRAZCI (ID, PLACNIK_NAZIV) VALUES (GEN_ID(DOBRAZCI_ID_GEN, 1), "
+                            "'Obstoječi obrazec'); I = I + 1; END END")
+                 .arg(c.ordersOfTheUser));
+        exec("DELETE FROM SDRZAVE");
+        const QString ordersBefore = committedText(before);
+        if (!form) {
+            form = new TOUvozi;
+            form->show();
+        }
+
+        QStringList shown;
+        qint64 elapsed = -1;
+        int rc = -1;
+        {
+            SignalExit signalExit;
+            QElapsedTimer sinceSignal;
+            QTimer watch;
+            watch.setInterval(5);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                if (!sinceSignal.isValid() && form && form->busy() &&
+                    (c.copiedWhenSignalled < 0 || dbform->Obrazci->recordCount() > c.copiedWhenSignalled)) {
+                    sinceSignal.start();
+                    ::raise(SIGTERM);
+                }
+            });
+            watch.start();
+            QList<QCheckBox*> ticks{form->ChkObrazci};
+            if (c.withCountries)
+                ticks << form->ChkDrzave;
+            QTimer::singleShot(0, [&] { shown = pressUvozi(file, ticks, true); });
+            rc = QApplication::exec();
+            elapsed = sinceSignal.isValid() ? sinceSignal.elapsed() : -1;
+            EXPECT_TRUE(signalExit.requested());
+        }
+        EXPECT_EQ(rc, 0);
+        ASSERT_GE(elapsed, 0) << "no signal was sent: the import ended first";
+        EXPECT_LT(elapsed, 2000);
+        EXPECT_EQ(shown, QStringList{kQuestion}) << "neither success nor an error is shown";
+        EXPECT_TRUE(data->errors().isEmpty()) << data->errors().join('\n').toStdString();
+        EXPECT_TRUE(!form || !form->isVisible());
+
+        EXPECT_EQ(committedRows("SDRZAVE", "NAZIV"),
+                  (c.withCountries ? QStringList{"Slovenija", "Hrvaška", "Črna gora"} : QStringList{}));
+        dbform->Server->commitRetaining(); // nothing of the orders' step is left to commit
+        EXPECT_EQ(committedText(before), ordersBefore);
+        EXPECT_EQ(committedCount("SELECT COUNT(*) FROM DOBRAZCI WHERE PLACNIK_NAZIV = 'Obstoječi obrazec'"),
+                  c.ordersOfTheUser);
+
+        // The file is sound: validated with the program's connection closed.
+        dbform->Server->disconnect();
+        QProcess gfix;
+        gfix.setProcessChannelMode(QProcess::MergedChannels);
+        gfix.start("gfix", {"-v", "-full", "-user", "SYSDBA", data->databasePath()});
+        ASSERT_TRUE(gfix.waitForFinished(120000));
+        const QString report = QString::fromUtf8(gfix.readAll()).trimmed();
+        EXPECT_EQ(gfix.exitCode(), 0) << report.toStdString();
+        EXPECT_TRUE(report.isEmpty()) << report.toStdString();
+        dbform->Server->connect();
+    }
+}
+
+// The server ends while the partners are read: the step says so in Slovenian, without the engine's
+// English, and is rolled back; the countries before it stay, and the dead connection is closed.
+TEST_F(UvoziTest, ServerLostMidwayIsSaidInSlovenianAndItsStepRolledBack)
+{
+    TestFirebirdServer own(server->password());
+    const QString file = own.databasePath(QStringLiteral("IZGUBLJENA.GDB"));
+    own.createDatabase(
+        file, QStringList{kOldSchema[0], kOldSchema[4]} + kOldRows.mid(0, 3) +
+                  QStringList{"EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 5000) DO BEGIN "
+                              "INSERT INTO PARTNERJI VALUES (: I, 'Partner ' || : I, NULL, NULL, NULL, "
+                              "'SI', NULL, NULL, NULL, NULL); I = I + 1; END END"});
+    dbform->UvozDB->setPort(own.port());
+    const int countries = committedCount("SELECT COUNT(*) FROM SDRZAVE");
+    const int partners = committedCount("SELECT COUNT(*) FROM SPARTNERJI");
+    QTimer watch;
+    watch.setInterval(2);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (form->busy() && dbform->Partnerji->active() && dbform->Partnerji->recordCount() > partners + 100)
+            own.kill();
+    });
+    watch.start();
+    EXPECT_EQ(pressUvozi(file, {form->ChkDrzave, form->ChkPartnerji}, false), QStringList{});
+    watch.stop();
+    ASSERT_FALSE(own.running()) << "the import ended before the server was stopped";
+    ASSERT_EQ(data->errors().size(), 1);
+    const QString error = data->errors().takeFirst();
+    EXPECT_TRUE(error.startsWith("Uvoz iz tabele PARTNERJI stare baze se je ustavil pri "))
+        << error.toStdString();
+    EXPECT_TRUE(
+        error.contains(": povezava s strežnikom Firebird, ki bere staro bazo, je prekinjena: strežnik se "
+                       "je ustavil ali ni več dosegljiv.\n\nUvoz te tabele je preklican"))
+        << error.toStdString();
+    EXPECT_FALSE(error.contains("connection")) << error.toStdString();
+    EXPECT_EQ(committedCount("SELECT COUNT(*) FROM SDRZAVE"), countries + 3);
+    dbform->Server->commitRetaining();
+    EXPECT_EQ(committedCount("SELECT COUNT(*) FROM SPARTNERJI"), partners);
+    EXPECT_FALSE(dbform->UvozDB->connected());
+    EXPECT_TRUE(form->cxButton2->isEnabled());
+}
+
 TEST_F(UvoziTest, FailedConnectionSaysWhyAndDeletesNothing)
 {
     QFile notADatabase(data->folder() + "BESEDILO.GDB");
@@ -484,13 +913,16 @@ TEST_F(UvoziTest, FailedConnectionSaysWhyAndDeletesNothing)
         QString reason;
     } cases[] = {
         {"no server", [] { dbform->UvozDB->setPort(1); }, oldDatabase,
-         "Na tem računalniku ne teče strežnik Firebird, ki bi sprejemal povezave na vratih 1"},
+         "Na tem računalniku ne teče strežnik Firebird, ki bi sprejemal povezave na vratih 1: namestite ga "
+         "ali "
+         "zaženite."},
         {"wrong password", [] { dbform->UvozDB->setPassword("napačno"); }, oldDatabase,
          "Strežnik Firebird je zavrnil prijavo: geslo uporabnika SYSDBA ni pravilno."},
         {"no such file", [] {}, server->databasePath("NI.GDB"),
          "Datoteke " + server->databasePath("NI.GDB") + " ni."},
         {"not a database", [] {}, notADatabase.fileName(),
-         "Datoteka " + notADatabase.fileName() + " ni podatkovna zbirka"},
+         "Datoteka " + notADatabase.fileName() +
+             " ni podatkovna zbirka, ki bi jo strežnik Firebird znal odpreti."},
     };
     const int countries = committedCount("SELECT COUNT(*) FROM SDRZAVE");
     for (const auto& c : cases) {
@@ -501,10 +933,9 @@ TEST_F(UvoziTest, FailedConnectionSaysWhyAndDeletesNothing)
         const QStringList shown = pressUvozi(c.file, {form->ChkDrzave}, true);
         ASSERT_EQ(shown.size(), 2);
         EXPECT_EQ(shown[0], kQuestion);
-        EXPECT_TRUE(shown[1].startsWith("Povezava do uvozne baze ni možna.\n" + c.reason))
-            << shown[1].toStdString();
-        // the server's own words follow
-        EXPECT_GT(shown[1].section("\n\n", 1).size(), 10) << shown[1].toStdString();
+        // in Slovenian only, and whole in the message dialog
+        EXPECT_EQ(shown[1], "Povezava do uvozne baze ni možna.\n" + c.reason);
+        EXPECT_TRUE(showsWholeText(SOpozorilo->Label1)) << shown[1].toStdString();
         EXPECT_FALSE(dbform->UvozDB->connected());
         EXPECT_EQ(committedCount("SELECT COUNT(*) FROM SDRZAVE"), countries);
         EXPECT_TRUE(form->isVisible());

@@ -31,6 +31,11 @@ const QStringList serverPlaces = {QStringLiteral("/usr/sbin/firebird"),
                                   QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0/bin/firebird"),
                                   QStringLiteral("/usr/lib/firebird/3.0/bin/firebird")};
 
+// and the character-set module with its configuration (package firebird3.0-server-core)
+const QStringList intlPlaces = {QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0/intl"),
+                                QStringLiteral("/usr/lib/firebird/3.0/intl")};
+const char* const intlFiles[] = {"libfbintl.so", "fbintl.conf"};
+
 // Everything not named keeps the engine's default. SecurityDatabase %1, port %2.
 const char* const firebirdConf = R"(RemoteBindAddress = 127.0.0.1
 RemoteServicePort = %2
@@ -47,6 +52,29 @@ QString findServer()
             return place;
     throw std::runtime_error("the Firebird server binary was not found (/usr/sbin/firebird): install the "
                              "package firebird3.0-server (scripts/setup.sh does)");
+}
+
+// Copies the character-set module into the server's root, where the server looks for it: without it
+// only NONE, OCTETS, ASCII and the Unicode sets exist. A link to the system's folder is not enough
+// (the server loads the module through it but still refuses its sets), so the files are copied.
+void copyCharacterSets(const QDir& root)
+{
+    for (const QString& place : intlPlaces) {
+        const QDir from(place);
+        if (!from.exists(QLatin1String(intlFiles[0])))
+            continue;
+        root.mkpath(QStringLiteral("intl"));
+        for (const char* file : intlFiles) {
+            const QString target = root.filePath(QStringLiteral("intl/") + QLatin1String(file));
+            if (!QFile::copy(from.filePath(QLatin1String(file)), target))
+                throw std::runtime_error(
+                    ("cannot copy " + from.filePath(QLatin1String(file)) + " to " + target).toStdString());
+        }
+        return;
+    }
+    throw std::runtime_error(
+        "the Firebird character-set module (intl/libfbintl.so) was not found: install the "
+        "package firebird3.0-server-core (scripts/setup.sh does)");
 }
 
 QString findIsql()
@@ -123,6 +151,7 @@ TestFirebirdServer::TestFirebirdServer(const QString& sysdbaPassword) : m_passwo
         const QDir root(m_dir->path());
         for (const char* sub : {"lock", "tmp", "data"})
             root.mkpath(QLatin1String(sub));
+        copyCharacterSets(root);
         makeSecurityDatabase();
         start();
     } catch (...) {
@@ -219,12 +248,21 @@ void TestFirebirdServer::stop()
     }
 }
 
+void TestFirebirdServer::kill()
+{
+    if (m_server.state() != QProcess::NotRunning) {
+        m_server.kill();
+        m_server.waitForFinished(stopTimeoutMs);
+    }
+}
+
 QString TestFirebirdServer::databasePath(const QString& fileName) const
 {
     return QDir(m_dir->path()).filePath(QStringLiteral("data/") + fileName);
 }
 
-void TestFirebirdServer::createDatabase(const QString& path, const QStringList& statements) const
+void TestFirebirdServer::createDatabase(const QString& path, const QStringList& statements,
+                                        const QString& characterSet) const
 {
     using namespace Firebird;
     IMaster* master = db::Connection::master();
@@ -236,7 +274,7 @@ void TestFirebirdServer::createDatabase(const QString& path, const QStringList& 
         dpb->insertString(&status, isc_dpb_user_name, "SYSDBA");
         dpb->insertString(&status, isc_dpb_password, m_password.toUtf8().constData());
         dpb->insertString(&status, isc_dpb_lc_ctype, "UTF8");
-        dpb->insertString(&status, isc_dpb_set_db_charset, "UTF8");
+        dpb->insertString(&status, isc_dpb_set_db_charset, characterSet.toLatin1().constData());
         dpb->insertInt(&status, isc_dpb_sql_dialect, 3);
         const QByteArray target = QStringLiteral("localhost/%1:%2").arg(m_port).arg(path).toUtf8();
         IAttachment* attachment = provider->createDatabase(
@@ -257,23 +295,48 @@ void TestFirebirdServer::createDatabase(const QString& path, const QStringList& 
     execute(path, statements);
 }
 
-void TestFirebirdServer::execute(const QString& path, const QStringList& statements) const
+void TestFirebirdServer::connectTo(db::Connection& connection, const QString& path) const
 {
-    if (statements.isEmpty())
-        return;
-    db::Connection connection;
     connection.setServer(QStringLiteral("localhost"));
     connection.setPort(m_port);
     connection.setUsername(QStringLiteral("SYSDBA"));
     connection.setPassword(m_password);
     connection.setDatabase(path);
     connection.connect();
+}
+
+void TestFirebirdServer::execute(const QString& path, const QStringList& statements) const
+{
+    if (statements.isEmpty())
+        return;
+    db::Connection connection;
+    connectTo(connection, path);
     for (const QString& sql : statements) {
         db::Query statement(&connection);
         statement.setSql(sql);
         statement.execute();
         connection.commitRetaining();
     }
+}
+
+void TestFirebirdServer::insertRows(const QString& path, const QString& table,
+                                    const QList<QVariantList>& rows) const
+{
+    if (rows.isEmpty())
+        return;
+    db::Connection connection;
+    connectTo(connection, path);
+    QStringList names;
+    for (qsizetype i = 0; i < rows.first().size(); ++i)
+        names << QStringLiteral(":V%1").arg(i);
+    db::Query insert(&connection);
+    insert.setSql(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(table, names.join(QStringLiteral(", "))));
+    for (const QVariantList& row : rows) {
+        for (qsizetype i = 0; i < row.size(); ++i)
+            insert.paramByName(QStringLiteral("V%1").arg(i)).setValue(row[i]);
+        insert.execute();
+    }
+    connection.commitRetaining();
 }
 
 QString TestFirebirdServer::log() const

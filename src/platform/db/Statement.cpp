@@ -672,4 +672,21 @@ QVariant Statement::value(int column) const
     }
 }
 
+QByteArrayView Statement::textBytes(int column) const
+{
+    const ColumnInfo& c = m_columns.at(column);
+    const unsigned char* buf = m_out.data();
+    if (load<int16_t>(buf + c.nullOffset))
+        return {};
+    const unsigned char* p = buf + c.offset;
+    switch (c.type) {
+    case SQL_VARYING:
+        return QByteArrayView(p + 2, load<uint16_t>(p));
+    case SQL_TEXT:
+        return QByteArrayView(p, c.length);
+    default:
+        return {};
+    }
+}
+
 } // namespace db

@@ -5,6 +5,7 @@
 
 #include "RowStore.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringEncoder>
 #include <QVariant>
@@ -84,6 +85,9 @@ public:
                       const std::vector<QVariant>& values);
     // One column of the fetched row as a value (numbers, texts, dates; blobs as BlobId).
     QVariant value(int column) const;
+    // A text column of the fetched row as the engine sent its bytes, undecoded (a CHAR column with its
+    // padding), for a caller that decodes the column's character set itself; a null view for a null.
+    QByteArrayView textBytes(int column) const;
 
 private:
     struct Wire;
