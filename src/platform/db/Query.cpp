@@ -116,6 +116,29 @@ QString Query::selectSql() const
     return m_readOrder.isEmpty() ? m_sql : m_sql + QStringLiteral("\nORDER BY ") + m_readOrder;
 }
 
+// The engine sorts numbers, dates and times as sortedOrder() does, nulls first when ascending and
+// last when descending; texts it sorts by its own collation, which may differ. A read order of one
+// column of a table's rows as they stand is the order of that column.
+bool Query::readsInOrderOf(int column, Qt::SortOrder order) const
+{
+    static const QRegularExpression wholeRows(QStringLiteral("^\\s*SELECT\\s+\\*\\s+FROM\\s+\\w+\\s*$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression oneColumn(
+        QStringLiteral("^\\s*(\\w+)(?:\\s+(ASC|ASCENDING|DESC|DESCENDING))?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (column < 0 || column >= fieldCount())
+        return false;
+    const ColumnKind kind = layout().kinds[column];
+    if (kind == ColumnKind::Text || kind == ColumnKind::Bytes || kind == ColumnKind::BlobRef)
+        return false;
+    const QRegularExpressionMatch term = oneColumn.match(m_readOrder);
+    if (!term.hasMatch() || !wholeRows.match(m_sql).hasMatch())
+        return false;
+    const bool descending = term.captured(2).startsWith(QLatin1String("DESC"), Qt::CaseInsensitive);
+    const Field* field = findField(term.captured(1));
+    return field && field->index() == column && descending == (order == Qt::DescendingOrder);
+}
+
 void Query::setKeyFields(const QString& field)
 {
     m_keyField = field;

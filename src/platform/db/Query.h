@@ -81,6 +81,7 @@ protected:
     void doStopReading() override;
     QVariant fetchBlob(const PackedRow& row, int column) const override;
     int keyColumn() const override;
+    bool readsInOrderOf(int column, Qt::SortOrder order) const override;
     QVariant doResolvePending(int column) override;
 
 private:
