@@ -17,6 +17,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // The scanning steps run once per field; they are inlined into the passes.
 #define CSV_INLINE [[gnu::always_inline]] inline
@@ -118,6 +121,20 @@ public:
     CSV_INLINE qsizetype ScanPlain(qsizetype j, unsigned char& Seen) const
     {
         if constexpr (sizeof(Unit) == 1) {
+#if defined(__SSE2__)
+            // sixteen bytes at a time
+            while (j + 16 <= n) {
+                const Masks m = Match16(j);
+                if (m.Special) {
+                    const int bit = std::countr_zero(m.Special);
+                    const unsigned before = (1u << bit) - 1;
+                    Seen |= ((m.Q & before) ? IsQ : 0) | ((m.Blank & before) ? IsBlank : 0);
+                    return j + bit;
+                }
+                Seen |= (m.Q ? IsQ : 0) | (m.Blank ? IsBlank : 0);
+                j += 16;
+            }
+#endif
             // eight bytes at a time
             while (j + 8 <= n) {
                 const quint64 v = Load(j);
@@ -147,6 +164,19 @@ public:
     CSV_INLINE qsizetype ScanEnclosed(qsizetype j, unsigned char& Seen) const
     {
         if constexpr (sizeof(Unit) == 1) {
+#if defined(__SSE2__)
+            while (j + 16 <= n) {
+                const Masks m = Match16(j);
+                if (m.Q) {
+                    const int bit = std::countr_zero(m.Q);
+                    const unsigned before = (1u << bit) - 1;
+                    Seen |= ((m.Special & before) ? IsS : 0) | ((m.Blank & before) ? IsBlank : 0);
+                    return j + bit;
+                }
+                Seen |= (m.Special ? IsS : 0) | (m.Blank ? IsBlank : 0);
+                j += 16;
+            }
+#endif
             while (j + 8 <= n) {
                 const quint64 v = Load(j);
                 const quint64 stop = Match(v, Q);
@@ -376,6 +406,26 @@ private:
     }
 
     // 0x80 in each byte of v that equals b (none for b = -1)
+#if defined(__SSE2__)
+    // Bit k set where byte j + k is S, CR or LF (Special), Q, or a blank.
+    struct Masks
+    {
+        unsigned Special, Q, Blank;
+    };
+    CSV_INLINE Masks Match16(qsizetype j) const
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+        const auto eq = [&](int b) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(b))); };
+        __m128i special = _mm_or_si128(eq(CR), eq(LF));
+        if (S >= 0) {
+            special = _mm_or_si128(special, eq(S));
+        }
+        const unsigned q = Q >= 0 ? static_cast<unsigned>(_mm_movemask_epi8(eq(Q))) : 0;
+        return {static_cast<unsigned>(_mm_movemask_epi8(special)), q,
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(eq(Space), eq(Tab))))};
+    }
+#endif
+
     static quint64 Match(quint64 v, int b)
     {
         if (b < 0) {
