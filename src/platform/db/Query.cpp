@@ -164,6 +164,7 @@ void Query::resetWrites()
     m_lock.reset();
     m_generatorStmt.reset();
     m_insert = Write();
+    m_insertKeyed = Write();
     m_update = Write();
     m_delete = Write();
     m_partialInserts.clear();
@@ -393,23 +394,26 @@ QVariant Query::doResolvePending(int column)
     return fields()[column]->convert(QVariant(static_cast<qlonglong>(nextKey())));
 }
 
-// insertSql() with the key taken from the generator when none is given, and given back.
-// With sent, only the columns whose bits it sets.
-QString Query::insertWithKeySql(quint64 sent) const
+// insertSql() of a table dataset: with a key still to come, the key is taken from the generator in
+// the insert itself and given back; a key already known goes as the other values do. With sent,
+// only the columns whose bits it sets (and the key).
+QString Query::insertWithKeySql(bool keyPending, quint64 sent) const
 {
     QStringList names, values;
     const QString key = m_keyField.toUpper();
     for (qsizetype i = 0; i < m_columnNames.size(); ++i) {
         const QString& c = m_columnNames[i];
-        if (i < 64 && !(sent >> i & 1))
+        const bool isKey = c.compare(key, Qt::CaseInsensitive) == 0;
+        if (!isKey && i < 64 && !(sent >> i & 1))
             continue;
         names << c;
-        values << (c.compare(key, Qt::CaseInsensitive) == 0
-                       ? QStringLiteral("COALESCE(:%1, NEXT VALUE FOR %2)").arg(c, m_generator)
-                       : QLatin1Char(':') + c);
+        values << (isKey && keyPending ? QStringLiteral("NEXT VALUE FOR %1").arg(m_generator)
+                                       : QLatin1Char(':') + c);
     }
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
-        .arg(updatingTable(), names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")), key);
+    const QString insert =
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(updatingTable(), names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+    return keyPending ? insert + QStringLiteral(" RETURNING ") + key : insert;
 }
 
 // The columns that the engine stores as null whether an insert names them with a null or leaves
@@ -452,23 +456,27 @@ Query::Write& Query::insertWrite(const std::vector<QVariant>& buffer)
     constexpr size_t patterns = 4;
     quint64 left = 0;
     const int key = keyColumn();
+    const bool keyPending = isPending(buffer[static_cast<size_t>(key)]);
+    Write& whole = keyPending ? m_insert : m_insertKeyed;
+    const auto wholeSql = [this, keyPending] { return insertWithKeySql(keyPending); };
     for (quint64 omit = omittable(); omit; omit &= omit - 1) {
         const int c = std::countr_zero(omit);
         if (c != key && !buffer[static_cast<size_t>(c)].isValid()) // a null as the fields keep it
             left |= quint64(1) << c;
     }
     if (!left)
-        return preparedWrite(m_insert, [this] { return insertWithKeySql(); });
+        return preparedWrite(whole, wholeSql);
     const quint64 sent = ~left;
-    auto it = std::find_if(m_partialInserts.begin(), m_partialInserts.end(),
-                           [&](const PartialInsert& p) { return p.sent == sent; });
+    auto it = std::find_if(m_partialInserts.begin(), m_partialInserts.end(), [&](const PartialInsert& p) {
+        return p.sent == sent && p.keyPending == keyPending;
+    });
     if (it == m_partialInserts.end()) {
         if (m_partialInserts.size() >= patterns)
-            return preparedWrite(m_insert, [this] { return insertWithKeySql(); });
+            return preparedWrite(whole, wholeSql);
         m_partialInserts.reserve(patterns); // the last insert is pointed to across calls
-        it = m_partialInserts.insert(m_partialInserts.end(), {sent, Write()});
+        it = m_partialInserts.insert(m_partialInserts.end(), {sent, keyPending, Write()});
     }
-    return preparedWrite(it->write, [this, sent] { return insertWithKeySql(sent); });
+    return preparedWrite(it->write, [this, sent, keyPending] { return insertWithKeySql(keyPending, sent); });
 }
 
 // The values go from the buffer as they stand, without copies; a key still to come goes as null.
