@@ -21,6 +21,7 @@ namespace db {
 namespace {
 // How long reading every row at once waits for the reader at a time.
 constexpr qint64 readAllWaitNs = 100'000'000;
+constexpr size_t readAllBatchRows = 8192;
 struct Mapped
 {
     FieldType type;
@@ -238,7 +239,8 @@ void Query::doOpen()
     if (more) {
         select.readAhead();
         if (!readInSlices()) {
-            while (doFetch(readAllWaitNs, -1)) {
+            // in large batches, which wakes this thread less often
+            while (takeRows(readAllWaitNs, -1, readAllBatchRows)) {
             }
             more = false;
         }
@@ -267,6 +269,12 @@ bool Query::readRows(int maxRows)
 
 bool Query::doFetch(qint64 budgetNs, int maxRows)
 {
+    return takeRows(budgetNs, maxRows, 1);
+}
+
+// doFetch(), waiting for so many rows at a time when fewer are ready.
+bool Query::takeRows(qint64 budgetNs, int maxRows, size_t enough)
+{
     RowReader* reader = m_select ? m_select->reader() : nullptr;
     if (!reader)
         return false; // gone with the connection
@@ -274,7 +282,7 @@ bool Query::doFetch(qint64 budgetNs, int maxRows)
     bool more = false;
     std::exception_ptr failure; // after the rows read before it
     try {
-        more = reader->take(taken, maxRows < 0 ? SIZE_MAX : static_cast<size_t>(maxRows), budgetNs);
+        more = reader->take(taken, maxRows < 0 ? SIZE_MAX : static_cast<size_t>(maxRows), budgetNs, enough);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -78,6 +78,7 @@ protected:
     PackedRow doReadBack(const std::vector<QVariant>& buffer) override;
     bool doFetch(qint64 budgetNs, int maxRows) override;
     bool readRows(int maxRows); // at most so many rows of m_select (< 0: all); whether rows remain
+    bool takeRows(qint64 budgetNs, int maxRows, size_t enough);
     void doStopReading() override;
     QVariant fetchBlob(const PackedRow& row, int column) const override;
     int keyColumn() const override;
