@@ -122,17 +122,8 @@ public:
     {
         if constexpr (sizeof(Unit) == 1) {
 #if defined(__SSE2__)
-            // sixteen bytes at a time
-            while (j + 16 <= n) {
-                const Masks m = Match16(j);
-                if (m.Special) {
-                    const int bit = std::countr_zero(m.Special);
-                    const unsigned before = (1u << bit) - 1;
-                    Seen |= ((m.Q & before) ? IsQ : 0) | ((m.Blank & before) ? IsBlank : 0);
-                    return j + bit;
-                }
-                Seen |= (m.Q ? IsQ : 0) | (m.Blank ? IsBlank : 0);
-                j += 16;
+            if (Scan16<false>(j, Seen)) {
+                return j;
             }
 #endif
             // eight bytes at a time
@@ -165,16 +156,8 @@ public:
     {
         if constexpr (sizeof(Unit) == 1) {
 #if defined(__SSE2__)
-            while (j + 16 <= n) {
-                const Masks m = Match16(j);
-                if (m.Q) {
-                    const int bit = std::countr_zero(m.Q);
-                    const unsigned before = (1u << bit) - 1;
-                    Seen |= ((m.Special & before) ? IsS : 0) | ((m.Blank & before) ? IsBlank : 0);
-                    return j + bit;
-                }
-                Seen |= (m.Special ? IsS : 0) | (m.Blank ? IsBlank : 0);
-                j += 16;
+            if (Scan16<true>(j, Seen)) {
+                return j;
             }
 #endif
             while (j + 8 <= n) {
@@ -423,6 +406,30 @@ private:
         const unsigned q = Q >= 0 ? static_cast<unsigned>(_mm_movemask_epi8(eq(Q))) : 0;
         return {static_cast<unsigned>(_mm_movemask_epi8(special)), q,
                 static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(eq(Space), eq(Tab))))};
+    }
+
+    // Sixteen bytes at a time from j to the next Q of an enclosed field, or else to the next S, CR
+    // or LF: true with j there, or false with j where fewer than sixteen bytes remain. Adds to Seen
+    // what came before as ScanPlain and ScanEnclosed do.
+    template <bool Enclosed>
+    CSV_INLINE bool Scan16(qsizetype& j, unsigned char& Seen) const
+    {
+        constexpr unsigned char otherKind = Enclosed ? IsS : IsQ;
+        while (j + 16 <= n) {
+            const Masks m = Match16(j);
+            const unsigned stop = Enclosed ? m.Q : m.Special;
+            const unsigned other = Enclosed ? m.Special : m.Q;
+            if (stop) {
+                const int bit = std::countr_zero(stop);
+                const unsigned before = (1u << bit) - 1;
+                Seen |= ((other & before) ? otherKind : 0) | ((m.Blank & before) ? IsBlank : 0);
+                j += bit;
+                return true;
+            }
+            Seen |= (other ? otherKind : 0) | (m.Blank ? IsBlank : 0);
+            j += 16;
+        }
+        return false;
     }
 #endif
 
