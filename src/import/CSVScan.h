@@ -97,11 +97,9 @@ public:
     qsizetype FindQ(qsizetype i) const
     {
         if constexpr (sizeof(Unit) == 1) {
-            if (Q < 0 || i >= n) {
-                return n;
-            }
-            const void* found = std::memchr(p + i, Q, static_cast<size_t>(n - i));
-            return found ? static_cast<const Unit*>(found) - p : n;
+            // enclosed values are short: the scan of a field, inlined, is quicker than memchr
+            unsigned char seen = 0;
+            return ScanEnclosed(std::min(i, n), seen);
         } else {
             while (i < n && Code(p[i]) != Q) {
                 ++i;
