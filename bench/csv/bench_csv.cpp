@@ -1,9 +1,11 @@
 // Loads a file of about 100 MB of payment-order lines with TCsv and reads every field in the
 // import's order (line by line), and compares the time with Python's csv module reading and
 // touching every field of the same file, and with wc -l. Peak memory is measured in a fresh
-// process that does only the load and the reads.
+// process that does only the load and the reads. The runs alternate which of TCsv and Python goes
+// first; each figure is the median of the runs with the lowest and highest in brackets, and beside
+// each side's wall time stands the CPU time its process used for the same work.
 //
-//   bench_csv [megabytes] [runs]
+//   bench_csv [megabytes] [runs, 5 unless given]
 //
 // The file is UTF-8 with ';' as separator, about 20 columns a line, Slovenian text, some fields
 // enclosed in double quotes.
@@ -17,6 +19,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -136,11 +139,20 @@ double Vm(const char* key)
     return 0;
 }
 
-// The measured work, in a fresh process: prints seconds, peak memory, fields and characters.
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The measured work, in a fresh process: prints seconds, peak memory, fields, characters and CPU
+// seconds.
 int Measure(const QString& fileName)
 {
     const double before = Vm("VmHWM:");
     QElapsedTimer timer;
+    const double cpu = CpuSeconds();
     timer.start();
     TCsv csv(QLatin1Char(';'), true, QLatin1Char('"'));
     csv.LoadUtf8File(fileName);
@@ -154,21 +166,22 @@ int Measure(const QString& fileName)
         }
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
-    std::printf("%.6f %.0f %.0f %lld %lld\n", seconds, Vm("VmHWM:"), before, static_cast<long long>(fields),
-                static_cast<long long>(characters));
+    std::printf("%.6f %.0f %.0f %lld %lld %.6f\n", seconds, Vm("VmHWM:"), before,
+                static_cast<long long>(fields), static_cast<long long>(characters), CpuSeconds() - cpu);
     return 0;
 }
 
 const char* const PythonReader = R"(
 import csv, sys, time
 start = time.perf_counter()
+cpu = time.process_time()
 fields = characters = 0
 with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:
     for row in csv.reader(f, delimiter=';', quotechar='"'):
         for value in row:
             characters += len(value)
             fields += 1
-print('%.6f %d %d' % (time.perf_counter() - start, fields, characters))
+print('%.6f %d %d %.6f' % (time.perf_counter() - start, fields, characters, time.process_time() - cpu))
 )";
 
 QList<QByteArray> Run(const QString& program, const QStringList& arguments, double* wall = nullptr)
@@ -199,7 +212,7 @@ int main(int argc, char** argv)
         return Measure(args[2]);
     }
     const qint64 megabytes = args.size() > 1 ? args[1].toLongLong() : 100;
-    const int runs = args.size() > 2 ? args[2].toInt() : 3;
+    const int runs = args.size() > 2 ? std::max(1, args[2].toInt()) : 5;
 
     QTemporaryDir dir;
     dir.setAutoRemove(qEnvironmentVariableIsEmpty("BENCH_CSV_KEEP"));
@@ -223,15 +236,26 @@ int main(int argc, char** argv)
     const double size = static_cast<double>(QFile(fileName).size());
     std::printf("file: %.1f MB\n", size / 1e6);
 
-    std::vector<double> ours, python, wc;
+    std::vector<double> ours, python, wc, oursCpu, pythonCpu, ratios;
     double peak = 0, baseline = 0;
     for (int run = 0; run < runs; ++run) {
-        const QList<QByteArray> m = Run(app.applicationFilePath(), {"--measure", fileName});
+        QList<QByteArray> m, p;
+        const auto measureOurs = [&] { m = Run(app.applicationFilePath(), {"--measure", fileName}); };
+        const auto measurePython = [&] { p = Run("python3", {"-c", PythonReader, fileName}); };
+        if (run % 2 == 0) {
+            measureOurs();
+            measurePython();
+        } else {
+            measurePython();
+            measureOurs();
+        }
         ours.push_back(m[0].toDouble());
+        oursCpu.push_back(m[5].toDouble());
         peak = m[1].toDouble();
         baseline = m[2].toDouble();
-        const QList<QByteArray> p = Run("python3", {"-c", PythonReader, fileName});
         python.push_back(p[0].toDouble());
+        pythonCpu.push_back(p[3].toDouble());
+        ratios.push_back(ours.back() / python.back());
         if (m[3] != p[1] || m[4] != p[2]) {
             std::fprintf(stderr, "fields or characters differ: TCsv %s %s, Python %s %s\n", m[3].constData(),
                          m[4].constData(), p[1].constData(), p[2].constData());
@@ -240,13 +264,32 @@ int main(int argc, char** argv)
         double wall = 0;
         Run("wc", {"-l", fileName}, &wall);
         wc.push_back(wall);
-        std::printf("run %d: TCsv %.3f s, Python csv %.3f s, wc -l %.3f s (%s fields)\n", run + 1,
-                    ours.back(), python.back(), wc.back(), m[3].constData());
+        std::printf(
+            "run %d (%s first): TCsv %.3f s (CPU %.3f s), Python csv %.3f s (CPU %.3f s), wc -l %.3f s "
+            "(%s fields)\n",
+            run + 1, run % 2 == 0 ? "TCsv" : "Python", ours.back(), oursCpu.back(), python.back(),
+            pythonCpu.back(), wc.back(), m[3].constData());
     }
-    const auto best = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
-    std::printf("best: TCsv %.3f s, Python csv %.3f s, wc -l %.3f s\n", best(ours), best(python), best(wc));
-    std::printf("ratio TCsv / Python csv: %.3f (target at most 0.33)\n", best(ours) / best(python));
-    std::printf("ratio TCsv / wc -l: %.1f\n", best(ours) / best(wc));
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const size_t h = v.size() / 2;
+        return v.size() % 2 ? v[h] : (v[h - 1] + v[h]) / 2;
+    };
+    const auto spread = [&](const std::vector<double>& v, const char* format) {
+        return QString::asprintf(format, median(v), *std::min_element(v.begin(), v.end()),
+                                 *std::max_element(v.begin(), v.end()));
+    };
+    std::printf(
+        "TCsv %s (CPU %s), Python csv %s (CPU %s), wc -l %s\n",
+        qPrintable(spread(ours, "%.3f s [%.3f-%.3f]")), qPrintable(spread(oursCpu, "%.3f s [%.3f-%.3f]")),
+        qPrintable(spread(python, "%.3f s [%.3f-%.3f]")), qPrintable(spread(pythonCpu, "%.3f s [%.3f-%.3f]")),
+        qPrintable(spread(wc, "%.3f s [%.3f-%.3f]")));
+    std::printf(
+        "ratio TCsv / Python csv: %.3f of the medians, the runs' own %s (target at most 0.33); of CPU "
+        "time %.3f\n",
+        median(ours) / median(python), qPrintable(spread(ratios, "%.3f [%.3f-%.3f]")),
+        median(oursCpu) / median(pythonCpu));
+    std::printf("ratio TCsv / wc -l: %.1f\n", median(ours) / median(wc));
     std::printf(
         "peak memory: %.1f MB = %.2f x the file (process before loading: %.1f MB; target at most 2.5)\n",
         peak / 1e6, peak / size, baseline / 1e6);

@@ -12,8 +12,11 @@
 // written through to its disk, or the filled database in the system's cache), the one that goes
 // first alternating from round to round. Every figure is the median of the rounds, with the lowest
 // and highest in brackets; a ratio is that of the medians, with the lowest and highest of the
-// rounds' own ratios.
-// Usage: bench_db [open sizes, comma separated] [append sizes] [rounds]   (0: none of the kind)
+// rounds' own ratios. Beside each side's wall time stands the CPU time its process used meanwhile,
+// every thread counted (the engine's own included): on a machine shared with other work the wall
+// time can flatter the side with more threads, or hide work behind another program's.
+// Usage: bench_db [open sizes, comma separated] [append sizes] [rounds, 5 unless given]
+//        (0 sizes: none of the kind)
 //        bench_db --child-open <database> dataset|engine   (one open in this process)
 //        bench_db --fill <database> <n>   (a database of n orders to look at with a profiler)
 
@@ -103,6 +106,24 @@ struct Figures
     {
         return QString::asprintf("%.1f %s [%.1f-%.1f]", median(), unit, low(), high());
     }
+};
+
+// Wall and CPU time of one side over the rounds.
+struct Timed
+{
+    double ms = 0;
+    double cpuMs = 0;
+};
+
+struct Side
+{
+    Figures wall, cpu;
+    void add(const Timed& t)
+    {
+        wall.v.push_back(t.ms);
+        cpu.v.push_back(t.cpuMs);
+    }
+    QString text() const { return QStringLiteral("%1 (CPU %2)").arg(wall.text("ms"), cpu.text("ms")); }
 };
 
 QString ratioText(const Figures& ours, const Figures& theirs)
@@ -285,8 +306,8 @@ std::vector<std::vector<QVariant>> orderValues(int n)
     return rows;
 }
 
-// Appends and posts n orders through the orders dataset, then commits; milliseconds.
-double appendOrders(const QString& folder, const std::vector<std::vector<QVariant>>& values, int n)
+// Appends and posts n orders through the orders dataset, then commits.
+Timed appendOrders(const QString& folder, const std::vector<std::vector<QVariant>>& values, int n)
 {
     Tdbform::setProgramFolderForTesting(folder);
     Tdbform data;
@@ -297,6 +318,7 @@ double appendOrders(const QString& folder, const std::vector<std::vector<QVarian
     for (const OrderColumn& c : orderColumns())
         fields.push_back(&o->fieldByName(QString::fromLatin1(c.name)));
     QElapsedTimer t;
+    const double cpu = processCpuMs();
     t.start();
     for (int i = 0; i < n; ++i) {
         const std::vector<QVariant>& row = values[static_cast<size_t>(i) % values.size()];
@@ -306,24 +328,26 @@ double appendOrders(const QString& folder, const std::vector<std::vector<QVarian
         o->post();
     }
     data.Server->commitRetaining();
-    const double ms = t.nsecsElapsed() / 1e6;
+    const Timed timed{t.nsecsElapsed() / 1e6, processCpuMs() - cpu};
     o->close();
-    return ms;
+    return timed;
 }
 
-double engineAppend(const QString& database, const std::vector<std::vector<QVariant>>& values, int n)
+Timed engineAppend(const QString& database, const std::vector<std::vector<QVariant>>& values, int n)
 {
     Engine e(database);
     QElapsedTimer t;
+    const double cpu = processCpuMs();
     t.start();
     e.insertAll(values, n);
     e.commit();
-    return t.nsecsElapsed() / 1e6;
+    return {t.nsecsElapsed() / 1e6, processCpuMs() - cpu};
 }
 
 struct ChildOpen
 {
     double ms = 0;
+    double cpuMs = 0;
     double growthMb = 0;
     int rows = 0;
 };
@@ -336,13 +360,14 @@ ChildOpen childOpen(const QString& database, const char* which)
     p.waitForFinished(-1);
     ChildOpen c;
     const QList<QByteArray> parts = p.readAllStandardOutput().trimmed().split(' ');
-    if (p.exitCode() != 0 || parts.size() != 3) {
+    if (p.exitCode() != 0 || parts.size() != 4) {
         std::fprintf(stderr, "the child open failed: %s\n", p.readAllStandardError().constData());
         std::exit(1);
     }
     c.ms = parts[0].toDouble();
     c.growthMb = parts[1].toDouble() / 1024.0;
     c.rows = parts[2].toInt();
+    c.cpuMs = parts[3].toDouble();
     return c;
 }
 
@@ -354,13 +379,16 @@ int childMain(const QString& database, const QString& which)
     QElapsedTimer t;
     int rows = 0;
     double ms = 0;
+    double cpu = 0;
     if (which == "engine") {
         Engine e(database);
         before = statusKb("VmRSS:");
         resetPeak();
+        cpu = processCpuMs();
         t.start();
         rows = e.fetchAll("Select * From DObrazci");
         ms = t.nsecsElapsed() / 1e6;
+        cpu = processCpuMs() - cpu;
     } else {
         Tdbform::setProgramFolderForTesting(folder);
         Tdbform data;
@@ -368,12 +396,14 @@ int childMain(const QString& database, const QString& which)
         data.Server->transaction();
         before = statusKb("VmRSS:");
         resetPeak();
+        cpu = processCpuMs();
         t.start();
         data.Obrazci->open();
         ms = t.nsecsElapsed() / 1e6;
+        cpu = processCpuMs() - cpu;
         rows = data.Obrazci->recordCount();
     }
-    std::printf("%.3f %ld %d\n", ms, statusKb("VmHWM:") - before, rows);
+    std::printf("%.3f %ld %d %.3f\n", ms, statusKb("VmHWM:") - before, rows, cpu);
     return 0;
 }
 
@@ -427,7 +457,7 @@ int main(int argc, char** argv)
     }
     const std::vector<int> opens = sizes(argc > 1 ? argv[1] : nullptr, {100000, 1000000});
     const std::vector<int> appends = sizes(argc > 2 ? argv[2] : nullptr, {10000, 100000});
-    const int rounds = std::max(1, argc > 3 ? atoi(argv[3]) : 3);
+    const int rounds = std::max(1, argc > 3 ? atoi(argv[3]) : 5);
     QTemporaryDir dir;
     const QString folder = dir.path() + '/';
     const QString database = folder + "Database.GDB";
@@ -447,28 +477,30 @@ int main(int argc, char** argv)
         const std::vector<std::vector<QVariant>> values = orderValues(n);
         for (const Place& place : places) {
             const QString file = place.folder + "Database.GDB";
-            Figures ours, engine;
+            Side ours, engine;
             for (int round = 0; round < rounds; ++round) {
                 for (int turn = 0; turn < 2; ++turn) {
                     copyTemplate(file);
                     if ((turn == 0) == (round % 2 == 0))
-                        engine.v.push_back(engineAppend(file, values, n));
+                        engine.add(engineAppend(file, values, n));
                     else
-                        ours.v.push_back(appendOrders(place.folder, values, n));
+                        ours.add(appendOrders(place.folder, values, n));
                 }
             }
             QFile::remove(file);
             if (&place == &places.front()) {
                 std::printf("append and post %d orders, one commit, the database %s: dataset %s, engine's "
-                            "prepared insert %s, ratio %s (target <= 1.15)\n",
-                            n, place.ramDisk ? "on a RAM disk" : "on disk", qPrintable(ours.text("ms")),
-                            qPrintable(engine.text("ms")), qPrintable(ratioText(ours, engine)));
+                            "prepared insert %s, ratio %s (target <= 1.15), of CPU time %s\n",
+                            n, place.ramDisk ? "on a RAM disk" : "on disk", qPrintable(ours.text()),
+                            qPrintable(engine.text()), qPrintable(ratioText(ours.wall, engine.wall)),
+                            qPrintable(ratioText(ours.cpu, engine.cpu)));
             } else {
                 std::printf(
                     "  the same on a RAM disk, the work without the disk's waits: dataset %s, engine's "
-                    "prepared insert %s, ratio %s\n",
-                    qPrintable(ours.text("ms")), qPrintable(engine.text("ms")),
-                    qPrintable(ratioText(ours, engine)));
+                    "prepared insert %s, ratio %s, of CPU time %s\n",
+                    qPrintable(ours.text()), qPrintable(engine.text()),
+                    qPrintable(ratioText(ours.wall, engine.wall)),
+                    qPrintable(ratioText(ours.cpu, engine.cpu)));
             }
             std::fflush(stdout);
         }
@@ -503,7 +535,8 @@ int main(int argc, char** argv)
         fillDatabase(database, n);
         const double csvMb = csvMegabytes(n);
         childOpen(database, "engine"); // the file in the system's cache for both
-        Figures ours, engine, ourMb, engineMb;
+        Side ours, engine;
+        Figures ourMb, engineMb;
         int rows = 0;
         for (int round = 0; round < rounds; ++round) {
             ChildOpen e, d;
@@ -514,9 +547,9 @@ int main(int argc, char** argv)
                 d = childOpen(database, "dataset");
                 e = childOpen(database, "engine");
             }
-            engine.v.push_back(e.ms);
+            engine.add({e.ms, e.cpuMs});
             engineMb.v.push_back(e.growthMb);
-            ours.v.push_back(d.ms);
+            ours.add({d.ms, d.cpuMs});
             ourMb.v.push_back(d.growthMb);
             rows = d.rows;
             if (d.rows != e.rows)
@@ -526,10 +559,10 @@ int main(int argc, char** argv)
         Figures csv;
         csv.v.assign(ourMb.v.size(), csvMb);
         std::printf(
-            "open %d orders: dataset %s, engine's fetch %s, ratio %s (target <= 1.15); isql-fb %.1f ms "
-            "(a process, formatting text)\n",
-            rows, qPrintable(ours.text("ms")), qPrintable(engine.text("ms")),
-            qPrintable(ratioText(ours, engine)), isql);
+            "open %d orders: dataset %s, engine's fetch %s, ratio %s (target <= 1.15), of CPU time %s; "
+            "isql-fb %.1f ms (a process, formatting text)\n",
+            rows, qPrintable(ours.text()), qPrintable(engine.text()),
+            qPrintable(ratioText(ours.wall, engine.wall)), qPrintable(ratioText(ours.cpu, engine.cpu)), isql);
         std::printf(
             "open %d orders, fresh process: memory growth %s, rows as CSV %.1f MB, ratio %s (target <= "
             "1.5); the engine's fetch alone grows %s\n",

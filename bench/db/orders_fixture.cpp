@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QStringList>
+#include <ctime>
 
 namespace {
 const char* const firstNames[] = {"Janez", "Marija", "Franc", "Ana",  "Jožef", "Irena", "Anton",  "Mojca",
@@ -127,4 +128,11 @@ QString orderCsvLine(int id, int row)
         parts << s;
     }
     return parts.join(';');
+}
+
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }

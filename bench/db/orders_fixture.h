@@ -16,3 +16,6 @@ const std::vector<OrderColumn>& orderColumns();
 // The same order as an SQL literal list for an INSERT statement, and as a CSV line.
 QString orderSqlValues(int id, int row);
 QString orderCsvLine(int id, int row);
+
+// The CPU time this process has used, every thread counted, in milliseconds.
+double processCpuMs();

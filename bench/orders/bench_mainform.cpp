@@ -5,14 +5,18 @@
 //           dataset alone in the same run. The machine stops all of a process's threads together
 //           now and then; two threads that only read the clock show when, and the waits are given
 //           with those times taken out, and as measured. The same program idle for as long is
-//           measured beside it, as the floor the machine's own stalls put under the delays;
+//           measured beside it, as the floor the machine's own stalls put under the delays. The
+//           show and the open alone alternate which goes first, and each is given with the CPU
+//           time the process used meanwhile, every thread counted (the witnesses' excepted);
 //   search: incremental search of a name in the orders grid, per keystroke, with the repaint that
 //           follows it (target: 20 ms at most): with the payer column focused and the program idle
 //           for a moment before typing, for a name the grid holds and for one it does not hold
 //           (beside the longest key without its repaint); and the first key typed at once after
 //           moving to the column, before its search index is read, for a letter rows near the top
 //           begin with and for one no row begins with, beside the time the miss alone takes to read
-//           every row (on several threads) and the time that index takes to build.
+//           every row (on several threads) and the time that index takes to build (target for the
+//           first key: 10 ms).
+// Each figure is the median of the rounds (5 unless given) with the lowest and highest in brackets.
 // Usage: bench_mainform [orders] [rounds]
 
 #include "app/ProgramMain.h"
@@ -31,6 +35,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -63,16 +69,31 @@ void fillOrders(int n)
     data.Server->commitRetaining();
 }
 
-double openDatasetMs()
+// The CPU time of a thread, in milliseconds.
+double threadCpuMs(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+struct OpenFigures
+{
+    double ms = 0;
+    double cpuMs = 0;
+};
+
+OpenFigures openDataset()
 {
     Tdbform data;
     data.DataModuleCreate();
     QElapsedTimer t;
+    const double cpu = processCpuMs();
     t.start();
     data.Obrazci->open();
-    const double ms = t.nsecsElapsed() / 1e6;
+    const OpenFigures f{t.nsecsElapsed() / 1e6, processCpuMs() - cpu};
     data.Obrazci->close();
-    return ms;
+    return f;
 }
 
 // Notes when the grid has painted rows.
@@ -106,6 +127,8 @@ public:
             w.thread = std::thread([this, &w] { watch(w); });
     }
     ~MachineStalls() { stop(); }
+    // The CPU time the witnesses used, in milliseconds (known once they stopped).
+    double cpuMs() const { return m_witnesses[0].cpuMs + m_witnesses[1].cpuMs; }
     // The stretches of time, in steady-clock nanoseconds, in which both stood still.
     const std::vector<std::pair<qint64, qint64>>& stop()
     {
@@ -135,6 +158,7 @@ private:
     {
         std::thread thread;
         std::vector<std::pair<qint64, qint64>> gaps;
+        double cpuMs = 0;
     };
     void watch(Witness& w)
     {
@@ -149,6 +173,9 @@ private:
                 w.gaps.emplace_back(last, t);
             last = t;
         }
+        clockid_t clock;
+        if (pthread_getcpuclockid(pthread_self(), &clock) == 0)
+            w.cpuMs = threadCpuMs(clock);
     }
     std::atomic<bool> m_stop{false};
     Witness m_witnesses[2];
@@ -182,6 +209,7 @@ public:
         double longTurnsPerSecond = 0;
         double worstOwnMs = 0; // without the machine's stalls
         double longOwnTurnsPerSecond = 0;
+        double witnessCpuMs = 0; // the CPU time of the two threads that read the clock
     };
     Figures finish()
     {
@@ -189,6 +217,7 @@ public:
         const auto& stalls = m_stalls.stop();
         const double seconds = (MachineStalls::now() - m_first) / 1e9;
         Figures f;
+        f.witnessCpuMs = m_stalls.cpuMs();
         f.worstMs = f.worstOwnMs = m_worstShort / 1e6;
         int longTurns = 0, longOwnTurns = 0;
         for (const auto& [from, to] : m_long) {
@@ -220,6 +249,7 @@ struct StartFigures
     double firstRowsMs = 0;   // until the grid is painted with rows
     TurnWatch::Figures turns; // of the event loop until every order is read
     double allRowsMs = 0;     // until every order is read
+    double cpuMs = 0;         // of the process until then, the witnesses' excepted
 };
 
 StartFigures showWindow(int orders)
@@ -229,6 +259,7 @@ StartFigures showWindow(int orders)
     PaintWatch watch(grid);
     StartFigures f;
     QElapsedTimer t;
+    const double cpu = processCpuMs();
     t.start();
     TurnWatch turns; // showing the window itself counts as a turn
     mainform->show();
@@ -242,6 +273,7 @@ StartFigures showWindow(int orders)
     // the last turn, which read the last rows
     QCoreApplication::processEvents();
     f.turns = turns.finish();
+    f.cpuMs = processCpuMs() - cpu - f.turns.witnessCpuMs;
     if (!watch.painted)
         std::fprintf(stderr, "the grid was never painted with rows\n");
     return f;
@@ -361,12 +393,18 @@ int main(int argc, char** argv)
     fillOrders(orders);
 
     // --- show ------------------------------------------------------------------------------------
-    std::vector<double> open, first, all;
+    std::vector<double> open, first, all, openCpu, allCpu;
     std::vector<double> delay, longTurns, ownDelay, ownLongTurns; // while reading
     std::vector<double> idle, idleLongTurns, ownIdle;             // idle afterwards
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
     for (int round = 0; round < rounds; ++round) {
-        open.push_back(openDatasetMs());
+        const auto openAlone = [&] {
+            const OpenFigures o = openDataset();
+            open.push_back(o.ms);
+            openCpu.push_back(o.cpuMs);
+        };
+        if (round % 2 == 0)
+            openAlone();
         const StartFigures f = showWindow(orders);
         first.push_back(f.firstRowsMs);
         delay.push_back(f.turns.worstMs);
@@ -374,10 +412,13 @@ int main(int argc, char** argv)
         ownDelay.push_back(f.turns.worstOwnMs);
         ownLongTurns.push_back(f.turns.longOwnTurnsPerSecond);
         all.push_back(f.allRowsMs);
+        allCpu.push_back(f.cpuMs);
         const TurnWatch::Figures i = idleTurns(static_cast<int>(std::min(f.allRowsMs, 10000.0)));
         idle.push_back(i.worstMs);
         idleLongTurns.push_back(i.longTurnsPerSecond);
         ownIdle.push_back(i.worstOwnMs);
+        if (round % 2 == 1)
+            openAlone();
         if (round < rounds - 1)
             closeWindow();
     }
@@ -385,14 +426,14 @@ int main(int argc, char** argv)
         "show the main window with %d orders: first rows painted after %s (target <= 500 ms); while "
         "the rest are read, input waits at most %s besides the times the whole machine stood still "
         "(target <= 50 ms), longer than 50 ms %s; as measured, with those, at most %s, longer than 50 "
-        "ms %s; every order read after %s; opening the orders dataset alone: %s; the same program "
-        "idle afterwards waits at most %s besides the machine's stalls, %s as measured, longer than "
-        "50 ms %s\n",
+        "ms %s; every order read after %s (CPU %s); opening the orders dataset alone: %s (CPU %s); the "
+        "same program idle afterwards waits at most %s besides the machine's stalls, %s as measured, "
+        "longer than 50 ms %s\n",
         orders, qPrintable(spread(first)), qPrintable(spread(ownDelay)),
         qPrintable(spread(ownLongTurns, "times a second")), qPrintable(spread(delay)),
-        qPrintable(spread(longTurns, "times a second")), qPrintable(spread(all)), qPrintable(spread(open)),
-        qPrintable(spread(ownIdle)), qPrintable(spread(idle)),
-        qPrintable(spread(idleLongTurns, "times a second")));
+        qPrintable(spread(longTurns, "times a second")), qPrintable(spread(all)), qPrintable(spread(allCpu)),
+        qPrintable(spread(open)), qPrintable(spread(openCpu)), qPrintable(spread(ownIdle)),
+        qPrintable(spread(idle)), qPrintable(spread(idleLongTurns, "times a second")));
     std::fflush(stdout);
 
     // --- search ----------------------------------------------------------------------------------
@@ -452,7 +493,7 @@ int main(int argc, char** argv)
                 qPrintable(absent), pauseMs, qPrintable(spread(miss.mean)), qPrintable(spread(miss.worst)),
                 qPrintable(spread(miss.worstKey)));
     std::printf("the first key typed at once after moving to the payer column: \"%s\" %s, \"%s\" (no payer "
-                "begins with it) %s (target <= 20 ms); without its repaint, the miss reads every row in %s "
+                "begins with it) %s (target <= 10 ms); without its repaint, the miss reads every row in %s "
                 "on threads; the column's search index takes %s to build\n",
                 qPrintable(QString(present.at(0))), qPrintable(spread(firstHit)),
                 qPrintable(QString(noPayer)), qPrintable(spread(firstMiss)), qPrintable(spread(scan)),

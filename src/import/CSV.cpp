@@ -85,6 +85,10 @@ struct Output
     qsizetype SLength, QLength;
 };
 
+// UTF-8 text, checked line by line as it is copied (while the line is in the cache): a line with
+// bytes that are not well-formed UTF-8 is kept with each such sequence replaced as the decoder
+// replaces it. A line starts and ends at ASCII bytes, so no sequence spans two lines and the
+// replaced lines decode as the whole text would.
 struct Utf8Source : Output
 {
     using Output::Output;
@@ -92,6 +96,9 @@ struct Utf8Source : Output
     void Whole(std::string& Line, const char* p, qsizetype n) const
     {
         Line.assign(p, static_cast<size_t>(n));
+        if (!IsValidUtf8(Line.data(), n)) {
+            Line = ReplaceInvalidUtf8(p, n).toStdString();
+        }
     }
     char* Write(char* to, const char* p, qsizetype n) const
     {
@@ -335,16 +342,12 @@ void TCsv::LoadUtf8Owned(QByteArray Text)
     }
     // With an ASCII separator and enclosing character the passes run over the UTF-8 bytes, which
     // gives the same values as decoding the text first, without a UTF-16 copy of the whole text.
-    // The lines are kept as they stand in the text (ToUtf8 brings them into the stored form).
+    // The lines are kept as they stand in the text (ToUtf8 brings them into the stored form), each
+    // checked as it is copied. The passes look for ASCII bytes only, which the decoder never takes
+    // into a replaced sequence: they find the same lines and fields in the text as it stands as in
+    // the text with its faults replaced.
     const char* p = Text.constData() + bom;
-    qsizetype n = Text.size() - bom;
-    QByteArray repaired;
-    if (!IsValidUtf8(p, n)) {
-        repaired = ReplaceInvalidUtf8(p, n);
-        Text = QByteArray(); // the file's bytes are no longer needed
-        p = repaired.constData();
-        n = repaired.size();
-    }
+    const qsizetype n = Text.size() - bom;
     const int S = FFieldSeparator.unicode();
     const int Q = FEnclosingChar.unicode();
     const Scanner<char> scanner(p, n, S, Q);

@@ -17,6 +17,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // The scanning steps run once per field; they are inlined into the passes.
 #define CSV_INLINE [[gnu::always_inline]] inline
@@ -94,11 +97,9 @@ public:
     qsizetype FindQ(qsizetype i) const
     {
         if constexpr (sizeof(Unit) == 1) {
-            if (Q < 0 || i >= n) {
-                return n;
-            }
-            const void* found = std::memchr(p + i, Q, static_cast<size_t>(n - i));
-            return found ? static_cast<const Unit*>(found) - p : n;
+            // enclosed values are short: the scan of a field, inlined, is quicker than memchr
+            unsigned char seen = 0;
+            return ScanEnclosed(std::min(i, n), seen);
         } else {
             while (i < n && Code(p[i]) != Q) {
                 ++i;
@@ -118,6 +119,11 @@ public:
     CSV_INLINE qsizetype ScanPlain(qsizetype j, unsigned char& Seen) const
     {
         if constexpr (sizeof(Unit) == 1) {
+#if defined(__SSE2__)
+            if (Scan16<false>(j, Seen)) {
+                return j;
+            }
+#endif
             // eight bytes at a time
             while (j + 8 <= n) {
                 const quint64 v = Load(j);
@@ -147,6 +153,11 @@ public:
     CSV_INLINE qsizetype ScanEnclosed(qsizetype j, unsigned char& Seen) const
     {
         if constexpr (sizeof(Unit) == 1) {
+#if defined(__SSE2__)
+            if (Scan16<true>(j, Seen)) {
+                return j;
+            }
+#endif
             while (j + 8 <= n) {
                 const quint64 v = Load(j);
                 const quint64 stop = Match(v, Q);
@@ -376,6 +387,50 @@ private:
     }
 
     // 0x80 in each byte of v that equals b (none for b = -1)
+#if defined(__SSE2__)
+    // Bit k set where byte j + k is S, CR or LF (Special), Q, or a blank.
+    struct Masks
+    {
+        unsigned Special, Q, Blank;
+    };
+    CSV_INLINE Masks Match16(qsizetype j) const
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+        const auto eq = [&](int b) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(b))); };
+        __m128i special = _mm_or_si128(eq(CR), eq(LF));
+        if (S >= 0) {
+            special = _mm_or_si128(special, eq(S));
+        }
+        const unsigned q = Q >= 0 ? static_cast<unsigned>(_mm_movemask_epi8(eq(Q))) : 0;
+        return {static_cast<unsigned>(_mm_movemask_epi8(special)), q,
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(eq(Space), eq(Tab))))};
+    }
+
+    // Sixteen bytes at a time from j to the next Q of an enclosed field, or else to the next S, CR
+    // or LF: true with j there, or false with j where fewer than sixteen bytes remain. Adds to Seen
+    // what came before as ScanPlain and ScanEnclosed do.
+    template <bool Enclosed>
+    CSV_INLINE bool Scan16(qsizetype& j, unsigned char& Seen) const
+    {
+        constexpr unsigned char otherKind = Enclosed ? IsS : IsQ;
+        while (j + 16 <= n) {
+            const Masks m = Match16(j);
+            const unsigned stop = Enclosed ? m.Q : m.Special;
+            const unsigned other = Enclosed ? m.Special : m.Q;
+            if (stop) {
+                const int bit = std::countr_zero(stop);
+                const unsigned before = (1u << bit) - 1;
+                Seen |= ((other & before) ? otherKind : 0) | ((m.Blank & before) ? IsBlank : 0);
+                j += bit;
+                return true;
+            }
+            Seen |= (other ? otherKind : 0) | (m.Blank ? IsBlank : 0);
+            j += 16;
+        }
+        return false;
+    }
+#endif
+
     static quint64 Match(quint64 v, int b)
     {
         if (b < 0) {

@@ -3,7 +3,11 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace csv {
 
@@ -43,6 +47,18 @@ qsizetype FirstInvalid(const char* text, qsizetype n)
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     qsizetype i = 0;
     while (i < n) {
+#if defined(__SSE2__)
+        // sixteen ASCII bytes at a time
+        while (i + 16 <= n) {
+            const unsigned high = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))));
+            if (high) {
+                i += std::countr_zero(high);
+                break;
+            }
+            i += 16;
+        }
+#endif
         // eight ASCII bytes at a time
         while (i + 8 <= n) {
             quint64 block;
@@ -94,6 +110,23 @@ QChar* DecodeValidUtf8(const char* text, qsizetype n, QChar* Out)
     char16_t* out = reinterpret_cast<char16_t*>(Out);
     qsizetype i = 0;
     while (i < n) {
+#if defined(__SSE2__)
+        // ASCII is widened sixteen bytes at a time, not decoded. The units written never run ahead
+        // of the bytes read (out - Out <= i), so all sixteen fit in Out even when fewer are ASCII.
+        while (i + 16 <= n) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(block, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(block, zero));
+            const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(block));
+            const int ascii = high ? std::countr_zero(high) : 16;
+            out += ascii;
+            i += ascii;
+            if (high) {
+                break;
+            }
+        }
+#endif
         // eight ASCII bytes at a time
         while (i + 8 <= n) {
             quint64 block;
@@ -101,9 +134,15 @@ QChar* DecodeValidUtf8(const char* text, qsizetype n, QChar* Out)
             if (block & 0x8080808080808080ULL) {
                 break;
             }
+#if defined(__SSE2__)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                             _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i)),
+                                               _mm_setzero_si128()));
+#else
             for (int k = 0; k < 8; ++k) {
                 out[k] = p[i + k];
             }
+#endif
             out += 8;
             i += 8;
         }

@@ -295,6 +295,47 @@ TEST_F(ReadingTest, EditsWhileReadingKeepTheRowsAndTheCursor)
     EXPECT_EQ(number(3), orderCount - 3);
 }
 
+// The rows stand in the order the statement reads them in, which the dataset knows without comparing
+// them; an edit or an insert that breaks that order is seen, and other orders are compared.
+TEST_F(ReadingTest, TheReadOrderHoldsUntilAnEditOrInsertBreaksIt)
+{
+    q->open();
+    readTheRest();
+    const int date = q->fieldByName("DATE_CREATE").index();
+    const int last = q->recordCount() - 1;
+    EXPECT_TRUE(q->inOrder(date, Qt::DescendingOrder, 0, last));
+    EXPECT_FALSE(q->inOrder(date, Qt::AscendingOrder, 0, last));
+    EXPECT_TRUE(q->inOrder(q->fieldByName("ID").index(), Qt::DescendingOrder, 0, last));
+    EXPECT_FALSE(q->inOrder(q->fieldByName("PLACNIK_NAZIV").index(), Qt::DescendingOrder, 0, last));
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"an edit being made",
+         [&] {
+             q->setRecNo(5);
+             q->edit();
+             q->fieldByName("DATE_CREATE").setValue(dated(orderCount + 10));
+         }},
+        {"an edit posted", [&] { q->post(); }},
+        {"an insert",
+         [&] {
+             q->refresh();
+             ASSERT_TRUE(q->inOrder(date, Qt::DescendingOrder, 0, last));
+             q->setRecNo(last);
+             q->insert();
+             q->fieldByName("DATE_CREATE").setValue(dated(orderCount + 10));
+         }},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        EXPECT_FALSE(q->inOrder(date, Qt::DescendingOrder, 0, q->recordCount() - 1)) << c.what;
+    }
+    q->cancel();
+}
+
 // A row the engine cannot give ends the reading: the rows before it are kept, in order, and the
 // error reaches whoever asked for the rows, whether they are read at once or later.
 TEST_F(ReadingTest, ARowThatCannotBeReadEndsTheReadingWithItsError)

@@ -1,6 +1,7 @@
 // The CSV reader: loading, its error messages, the stored form, editing and writing out.
 
 #include "CsvTable.h"
+#include "import/CSVUtf8.h"
 
 #include <QDir>
 #include <QFile>
@@ -170,6 +171,9 @@ TEST(CsvLoad, Utf8ByteOrderMarkAndInvalidBytes)
         TCsv csv(QLatin1Char(','), true, QLatin1Char('"'));
         csv.LoadUtf8(c.text);
         EXPECT_EQ(Show(ReadAll(csv)), Show(c.lines)) << c.text.toHex().toStdString();
+        // written out as well-formed UTF-8
+        const QByteArray written = csv.ToUtf8(ceLf);
+        EXPECT_TRUE(::csv::IsValidUtf8(written.constData(), written.size())) << c.text.toHex().toStdString();
     }
 }
 

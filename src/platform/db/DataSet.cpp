@@ -116,6 +116,7 @@ void DataSet::open()
     m_rows.clear();
     m_current = -1;
     m_reading = false;
+    m_rowsAsRead = true;
     doOpen();
     m_state = State::Browse;
     m_current = m_rows.empty() ? -1 : 0;
@@ -479,6 +480,7 @@ void DataSet::beginInsert(int row)
     if (m_nullRow.empty() || m_nullRow.columns() != fieldCount())
         m_nullRow = PackedRow::pack(m_layout, std::vector<QVariant>(fieldCount()));
     m_rows.insert(m_rows.begin() + row, m_nullRow.clone());
+    m_rowsAsRead = false;
     m_buffer = std::move(buffer);
     m_current = row;
     m_bof = m_eof = false;
@@ -497,6 +499,7 @@ void DataSet::edit()
     m_buffer.assign(fieldCount(), QVariant());
     for (int c = 0; c < fieldCount(); ++c)
         m_buffer[c] = m_rows[m_current].value(m_layout, c); // blobs stay as references
+    m_rowsAsRead = false;
     setState(State::Edit);
 }
 
@@ -529,6 +532,7 @@ void DataSet::post()
 void DataSet::replaceRow(int row, PackedRow packed)
 {
     m_rows[row] = std::move(packed);
+    m_rowsAsRead = false;
     emit rowChanged(row);
 }
 
@@ -588,6 +592,7 @@ void DataSet::refresh()
         keyValue = m_rows[m_current].value(m_layout, key);
     const int oldRow = m_current;
     stopReading();
+    m_rowsAsRead = true;
     doRefresh();
     int row = -1;
     if (!keyValue.isNull()) {

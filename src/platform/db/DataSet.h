@@ -88,7 +88,8 @@ public:
     // busy cursor); none by default.
     static void setWaitIndicator(std::function<void(bool)> indicator);
     // Whether the rows from first to last already stand in the order of the column (as
-    // sortedOrder() would keep them).
+    // sortedOrder() would keep them). Rows as the source gave them, in an order it vouches for, are
+    // not looked at.
     bool inOrder(int column, Qt::SortOrder order, int first, int last) const;
 
     // Fields: defined when the dataset opens (a MemTable keeps its definitions while closed).
@@ -181,6 +182,14 @@ protected:
     }
     // Ends reading before every row was read (close, refresh).
     virtual void doStopReading() {}
+    // Whether the source gives the rows in the order of the column as sortedOrder() keeps it (an
+    // ORDER BY of the statement); none by default.
+    virtual bool readsInOrderOf(int column, Qt::SortOrder order) const
+    {
+        (void)column;
+        (void)order;
+        return false;
+    }
     // doOpen() of a dataset that reads in slices: says whether rows remain after the first batch.
     void setReading(bool more) { m_reading = more; }
     static constexpr int firstBatchRows = 1000;
@@ -252,6 +261,7 @@ private:
     bool m_keepFields = false;
     bool m_readInSlices = false;
     bool m_reading = false;
+    bool m_rowsAsRead = false; // no row was added or changed here since the rows were read
     int m_sliceRows = 0;
     int m_unannounced = 0; // the last rows, read but not yet announced by rowsFetched()
     QElapsedTimer m_sinceAnnounced;

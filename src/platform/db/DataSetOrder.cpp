@@ -70,6 +70,8 @@ bool DataSet::inOrder(int column, Qt::SortOrder order, int first, int last) cons
     last = std::min(last, recordCount() - 1);
     if (column < 0 || column >= fieldCount() || first >= last)
         return true;
+    if (m_rowsAsRead && readsInOrderOf(column, order))
+        return true;
     const bool descending = order == Qt::DescendingOrder;
     const ColumnKind kind = m_layout.kinds[column];
     // -1, 0 or 1 as row a sorts before, with or after row b ascending, nulls first

@@ -21,6 +21,7 @@ namespace db {
 namespace {
 // How long reading every row at once waits for the reader at a time.
 constexpr qint64 readAllWaitNs = 100'000'000;
+constexpr size_t readAllBatchRows = 8192;
 struct Mapped
 {
     FieldType type;
@@ -116,6 +117,29 @@ QString Query::selectSql() const
     return m_readOrder.isEmpty() ? m_sql : m_sql + QStringLiteral("\nORDER BY ") + m_readOrder;
 }
 
+// The engine sorts numbers, dates and times as sortedOrder() does, nulls first when ascending and
+// last when descending; texts it sorts by its own collation, which may differ. A read order of one
+// column of a table's rows as they stand is the order of that column.
+bool Query::readsInOrderOf(int column, Qt::SortOrder order) const
+{
+    static const QRegularExpression wholeRows(QStringLiteral("^\\s*SELECT\\s+\\*\\s+FROM\\s+\\w+\\s*$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression oneColumn(
+        QStringLiteral("^\\s*(\\w+)(?:\\s+(ASC|ASCENDING|DESC|DESCENDING))?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (column < 0 || column >= fieldCount())
+        return false;
+    const ColumnKind kind = layout().kinds[column];
+    if (kind == ColumnKind::Text || kind == ColumnKind::Bytes || kind == ColumnKind::BlobRef)
+        return false;
+    const QRegularExpressionMatch term = oneColumn.match(m_readOrder);
+    if (!term.hasMatch() || !wholeRows.match(m_sql).hasMatch())
+        return false;
+    const bool descending = term.captured(2).startsWith(QLatin1String("DESC"), Qt::CaseInsensitive);
+    const Field* field = findField(term.captured(1));
+    return field && field->index() == column && descending == (order == Qt::DescendingOrder);
+}
+
 void Query::setKeyFields(const QString& field)
 {
     m_keyField = field;
@@ -141,6 +165,7 @@ void Query::resetWrites()
     m_lock.reset();
     m_generatorStmt.reset();
     m_insert = Write();
+    m_insertKeyed = Write();
     m_update = Write();
     m_delete = Write();
     m_partialInserts.clear();
@@ -214,7 +239,8 @@ void Query::doOpen()
     if (more) {
         select.readAhead();
         if (!readInSlices()) {
-            while (doFetch(readAllWaitNs, -1)) {
+            // in large batches, which wakes this thread less often
+            while (takeRows(readAllWaitNs, -1, readAllBatchRows)) {
             }
             more = false;
         }
@@ -243,6 +269,12 @@ bool Query::readRows(int maxRows)
 
 bool Query::doFetch(qint64 budgetNs, int maxRows)
 {
+    return takeRows(budgetNs, maxRows, 1);
+}
+
+// doFetch(), waiting for so many rows at a time when fewer are ready.
+bool Query::takeRows(qint64 budgetNs, int maxRows, size_t enough)
+{
     RowReader* reader = m_select ? m_select->reader() : nullptr;
     if (!reader)
         return false; // gone with the connection
@@ -250,7 +282,7 @@ bool Query::doFetch(qint64 budgetNs, int maxRows)
     bool more = false;
     std::exception_ptr failure; // after the rows read before it
     try {
-        more = reader->take(taken, maxRows < 0 ? SIZE_MAX : static_cast<size_t>(maxRows), budgetNs);
+        more = reader->take(taken, maxRows < 0 ? SIZE_MAX : static_cast<size_t>(maxRows), budgetNs, enough);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -370,23 +402,26 @@ QVariant Query::doResolvePending(int column)
     return fields()[column]->convert(QVariant(static_cast<qlonglong>(nextKey())));
 }
 
-// insertSql() with the key taken from the generator when none is given, and given back.
-// With sent, only the columns whose bits it sets.
-QString Query::insertWithKeySql(quint64 sent) const
+// insertSql() of a table dataset: with a key still to come, the key is taken from the generator in
+// the insert itself and given back; a key already known goes as the other values do. With sent,
+// only the columns whose bits it sets (and the key).
+QString Query::insertWithKeySql(bool keyPending, quint64 sent) const
 {
     QStringList names, values;
     const QString key = m_keyField.toUpper();
     for (qsizetype i = 0; i < m_columnNames.size(); ++i) {
         const QString& c = m_columnNames[i];
-        if (i < 64 && !(sent >> i & 1))
+        const bool isKey = c.compare(key, Qt::CaseInsensitive) == 0;
+        if (!isKey && i < 64 && !(sent >> i & 1))
             continue;
         names << c;
-        values << (c.compare(key, Qt::CaseInsensitive) == 0
-                       ? QStringLiteral("COALESCE(:%1, NEXT VALUE FOR %2)").arg(c, m_generator)
-                       : QLatin1Char(':') + c);
+        values << (isKey && keyPending ? QStringLiteral("NEXT VALUE FOR %1").arg(m_generator)
+                                       : QLatin1Char(':') + c);
     }
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
-        .arg(updatingTable(), names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")), key);
+    const QString insert =
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(updatingTable(), names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+    return keyPending ? insert + QStringLiteral(" RETURNING ") + key : insert;
 }
 
 // The columns that the engine stores as null whether an insert names them with a null or leaves
@@ -429,23 +464,27 @@ Query::Write& Query::insertWrite(const std::vector<QVariant>& buffer)
     constexpr size_t patterns = 4;
     quint64 left = 0;
     const int key = keyColumn();
+    const bool keyPending = isPending(buffer[static_cast<size_t>(key)]);
+    Write& whole = keyPending ? m_insert : m_insertKeyed;
+    const auto wholeSql = [this, keyPending] { return insertWithKeySql(keyPending); };
     for (quint64 omit = omittable(); omit; omit &= omit - 1) {
         const int c = std::countr_zero(omit);
         if (c != key && !buffer[static_cast<size_t>(c)].isValid()) // a null as the fields keep it
             left |= quint64(1) << c;
     }
     if (!left)
-        return preparedWrite(m_insert, [this] { return insertWithKeySql(); });
+        return preparedWrite(whole, wholeSql);
     const quint64 sent = ~left;
-    auto it = std::find_if(m_partialInserts.begin(), m_partialInserts.end(),
-                           [&](const PartialInsert& p) { return p.sent == sent; });
+    auto it = std::find_if(m_partialInserts.begin(), m_partialInserts.end(), [&](const PartialInsert& p) {
+        return p.sent == sent && p.keyPending == keyPending;
+    });
     if (it == m_partialInserts.end()) {
         if (m_partialInserts.size() >= patterns)
-            return preparedWrite(m_insert, [this] { return insertWithKeySql(); });
+            return preparedWrite(whole, wholeSql);
         m_partialInserts.reserve(patterns); // the last insert is pointed to across calls
-        it = m_partialInserts.insert(m_partialInserts.end(), {sent, Write()});
+        it = m_partialInserts.insert(m_partialInserts.end(), {sent, keyPending, Write()});
     }
-    return preparedWrite(it->write, [this, sent] { return insertWithKeySql(sent); });
+    return preparedWrite(it->write, [this, sent, keyPending] { return insertWithKeySql(keyPending, sent); });
 }
 
 // The values go from the buffer as they stand, without copies; a key still to come goes as null.

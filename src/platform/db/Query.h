@@ -78,9 +78,11 @@ protected:
     PackedRow doReadBack(const std::vector<QVariant>& buffer) override;
     bool doFetch(qint64 budgetNs, int maxRows) override;
     bool readRows(int maxRows); // at most so many rows of m_select (< 0: all); whether rows remain
+    bool takeRows(qint64 budgetNs, int maxRows, size_t enough);
     void doStopReading() override;
     QVariant fetchBlob(const PackedRow& row, int column) const override;
     int keyColumn() const override;
+    bool readsInOrderOf(int column, Qt::SortOrder order) const override;
     QVariant doResolvePending(int column) override;
 
 private:
@@ -107,7 +109,7 @@ private:
     QString columnList(const QString& prefix) const;
     void runWrite(Write& write, const std::vector<QVariant>& buffer, const QVariant& oldKey);
     qint64 nextKey();
-    QString insertWithKeySql(quint64 sent = ~quint64(0)) const;
+    QString insertWithKeySql(bool keyPending, quint64 sent = ~quint64(0)) const;
 
     Connection* m_connection;
     QString m_sql;
@@ -121,11 +123,13 @@ private:
     QString m_updatingTable;   // updatingTable(), found once per statement text
     std::unique_ptr<Statement> m_select, m_refresh, m_lock, m_generatorStmt;
     Write m_insert, m_update, m_delete;
+    Write m_insertKeyed; // a table dataset's insert of a record whose key is already known
     // Inserts that leave out the null columns the engine would store as null anyway, one for each
     // of the first few patterns of such columns met; other patterns go with m_insert.
     struct PartialInsert
     {
         quint64 sent; // bit c: column c is named
+        bool keyPending;
         Write write;
     };
     std::vector<PartialInsert> m_partialInserts;

@@ -9,11 +9,12 @@
 namespace db {
 
 namespace {
-// Rows go on in batches: a lock per batch, and the window takes them at once.
-constexpr size_t batchRows = 256;
+// Rows go on in batches: a lock and a hand-over between threads per batch, and the window takes
+// them at once.
+constexpr size_t batchRows = 512;
 constexpr qint64 batchMs = 5;
 // Batches fetched ahead of the packer at most; the fetcher waits beyond that.
-constexpr size_t fetchedAhead = 4;
+constexpr size_t fetchedAhead = 2;
 } // namespace
 
 RowReader::RowReader(Statement& statement)
@@ -130,6 +131,7 @@ void RowReader::packRows()
 
 void RowReader::hand(std::vector<PackedRow>& batch, bool last, std::exception_ptr failure)
 {
+    bool wake = last;
     {
         std::lock_guard lock(m_mutex);
         if (m_rows.empty()) // take() empties it once every row was taken
@@ -141,16 +143,22 @@ void RowReader::hand(std::vector<PackedRow>& batch, bool last, std::exception_pt
             m_done = true;
             m_failure = failure;
         }
+        wake = wake || m_rows.size() - m_taken >= m_enough;
     }
-    m_ready.notify_all();
+    if (wake)
+        m_ready.notify_all();
 }
 
-bool RowReader::take(std::vector<PackedRow>& out, size_t maxRows, qint64 waitNs)
+bool RowReader::take(std::vector<PackedRow>& out, size_t maxRows, qint64 waitNs, size_t enough)
 {
     std::unique_lock lock(m_mutex);
-    if (m_taken == m_rows.size() && !m_done && waitNs > 0)
+    enough = std::max<size_t>(enough, 1);
+    if (m_rows.size() - m_taken < enough && !m_done && waitNs > 0) {
+        m_enough = enough;
         m_ready.wait_for(lock, std::chrono::nanoseconds(waitNs),
-                         [this] { return m_taken < m_rows.size() || m_done; });
+                         [this, enough] { return m_rows.size() - m_taken >= enough || m_done; });
+        m_enough = 1;
+    }
     const size_t n = std::min(maxRows, m_rows.size() - m_taken);
     const auto first = m_rows.begin() + static_cast<std::ptrdiff_t>(m_taken);
     std::move(first, first + static_cast<std::ptrdiff_t>(n), std::back_inserter(out));

@@ -34,11 +34,11 @@ public:
     RowReader(const RowReader&) = delete;
     RowReader& operator=(const RowReader&) = delete;
 
-    // Moves at most maxRows of the rows read to the end of out, oldest first; when none are ready,
-    // waits up to waitNs for some. Returns whether rows remain to be taken (false once the last
-    // row was taken). When reading failed, the rows read before the failure are taken first and
-    // the next call throws the error.
-    bool take(std::vector<PackedRow>& out, size_t maxRows, qint64 waitNs);
+    // Moves at most maxRows of the rows read to the end of out, oldest first; when fewer than
+    // enough are ready, waits up to waitNs for that many (or the last). Returns whether rows remain
+    // to be taken (false once the last row was taken). When reading failed, the rows read before
+    // the failure are taken first and the next call throws the error.
+    bool take(std::vector<PackedRow>& out, size_t maxRows, qint64 waitNs, size_t enough = 1);
 
 private:
     // Rows as the engine wrote them, a message every stride bytes.
@@ -69,6 +69,7 @@ private:
     std::condition_variable m_ready;
     std::vector<PackedRow> m_rows;
     size_t m_taken = 0;  // the first rows of m_rows that were taken already
+    size_t m_enough = 1; // the rows that take() waits for: fewer are handed over without waking it
     bool m_done = false; // the statement gave its last row, or failed
     std::exception_ptr m_failure;
 
