@@ -5,6 +5,7 @@
 #include "platform/rtf/Reader.h"
 #include "platform/rtf/Writer.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 using namespace rtf;
@@ -213,6 +215,60 @@ TEST(RtfPicture, RoundTripKeepsBytesSizesAndWrap)
     EXPECT_EQ(writeRtf(again), rtf);
 }
 
+// The width of the text on the letter's default page, in pixels: 11906 - 2 x 1882 twips.
+constexpr double TextWidth = (11906 - 2 * 1882) / 15.0;
+
+// A photo of today's cameras: 8000 x 6000 pixels, as JPEG.
+QByteArray cameraPhoto()
+{
+    QImage photo(8000, 6000, QImage::Format_Grayscale8);
+    for (int y = 0; y < photo.height(); ++y)
+        std::memset(photo.scanLine(y), y * 255 / photo.height(), photo.width());
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "JPEG", 80);
+    return jpeg;
+}
+
+// A photo of any size is taken, as wide as the text at most and kept at no more than 300 dots per
+// inch at that size, both from its file and from RTF; a picture that cannot be read is named.
+TEST(RtfPicture, TakesPhotosAtTheResolutionTheyAreShownAt)
+{
+    const QByteArray photo = cameraPhoto();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.filePath("foto.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(photo);
+    file.close();
+    QTextDocument inserted;
+    QTextCursor cursor(&inserted);
+    QString error;
+    EXPECT_TRUE(insertPictureFile(cursor, file.fileName(), &error)) << error.toStdString();
+    QTextDocument read;
+    QStringList problems;
+    readRtf("{\\rtf1\\ansi {\\pict\\jpegblip\\picw8000\\pich6000 " + photo.toHex() +
+                "}{\\pict\\pngblip 89504e470d0a}{\\pict\\emfblip 0100}}",
+            read, &problems);
+    for (const QTextDocument* document : {&inserted, &read}) {
+        const auto pictures = picturesOf(*document);
+        ASSERT_EQ(pictures.size(), 1u);
+        EXPECT_DOUBLE_EQ(pictures[0].width(), TextWidth);
+        EXPECT_DOUBLE_EQ(pictures[0].height(), TextWidth * 6000 / 8000);
+        const QByteArray stored = pictures[0].property(PictureDataProperty).toByteArray();
+        EXPECT_EQ(PictureKind(pictures[0].intProperty(PictureKindProperty)), PictureKind::Jpeg);
+        EXPECT_LT(stored.size(), photo.size());
+        const QSize kept = decodePicture(stored, PictureKind::Jpeg).value_or(QImage()).size();
+        EXPECT_NEAR(kept.width(), TextWidth / 96 * 300, 2) << "300 dots per inch of the shown width";
+        EXPECT_NEAR(kept.height(), TextWidth * 6000 / 8000 / 96 * 300, 2);
+    }
+    EXPECT_EQ(problems,
+              QStringList(
+                  {QStringLiteral("Slike št. 2 v besedilu (PNG) ni mogoče prebrati, zato je v dopisu ni."),
+                   QStringLiteral("Slike št. 3 v besedilu (EMF) ni mogoče prebrati, zato je v dopisu ni.")}));
+}
+
 TEST(RtfPicture, InsertsPictureFiles)
 {
     QTemporaryDir dir;
@@ -240,8 +296,11 @@ TEST(RtfPicture, InsertsPictureFiles)
         {"a.bmp", bmp, tinyDib(), PictureKind::Dib, QSizeF(2, 2), ""},
         {"b.wmf", placeableHeader(1440, 720, 1440) + wmfRectangle(), wmfRectangle(), PictureKind::Metafile,
          QSizeF(96, 48), ""},
+        // wider than the text between the page's margins: as wide as the text
         {"c.WMF", wmfRectangle(), wmfRectangle(), PictureKind::Metafile,
-         QSizeF(decodePicture(wmfRectangle(), PictureKind::Metafile).value_or(QImage()).size()), ""},
+         QSizeF(decodePicture(wmfRectangle(), PictureKind::Metafile).value_or(QImage()).size())
+             .scaled(TextWidth, 1e6, Qt::KeepAspectRatio),
+         ""},
         {"d.png", tinyPng(), tinyPng(), PictureKind::Png, QSizeF(3, 2), ""},
         {"e.jpeg", jpeg, jpeg, PictureKind::Jpeg, QSizeF(8, 4), ""},
         {"f.png", "not a picture", {}, PictureKind::Png, {}, "Slike \"f.png\" ni mogoče prebrati."},

@@ -239,7 +239,11 @@ void PageTextEdit::insertFromMimeData(const QMimeData* source)
     if (source->hasFormat(RtfMime) || source->hasFormat(RtfApplicationMime)) {
         QTextDocument pasted;
         pasted.setDefaultFont(document()->defaultFont());
-        rtf::readRtf(source->data(source->hasFormat(RtfMime) ? RtfMime : RtfApplicationMime), pasted);
+        QStringList problems;
+        rtf::readRtf(source->data(source->hasFormat(RtfMime) ? RtfMime : RtfApplicationMime), pasted,
+                     &problems);
+        if (!problems.isEmpty())
+            emit picturesUnreadable(problems);
         cursor.beginEditBlock();
         cursor.insertFragment(QTextDocumentFragment(&pasted));
         cursor.endEditBlock();

@@ -62,6 +62,8 @@ public:
 
 signals:
     void pictureSelectionChanged();
+    // Pictures of pasted RTF could not be read: a sentence in Slovenian for each.
+    void picturesUnreadable(const QStringList& problems);
 
 protected:
     QMimeData* createMimeDataFromSelection() const override;

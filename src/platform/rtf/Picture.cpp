@@ -1,11 +1,14 @@
 #include "platform/rtf/Picture.h"
 
+#include "platform/rtf/Document.h"
 #include "platform/rtf/Metafile.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -15,16 +18,21 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
+#include <utility>
 #include <vector>
 
 namespace rtf {
 
 namespace {
 
-// Pictures larger than this many pixels are not decoded: no letter needs them, and a damaged
+// Pictures larger than this many pixels (a photo of today's best cameras) are not decoded: a damaged
 // header must not make us allocate gigabytes.
-constexpr qint64 MaxPixels = 40'000'000;
+constexpr qint64 MaxPixels = 120'000'000;
+// A picture is kept with at most this many dots per inch at the size it is shown at.
+constexpr double MaxDotsPerInch = 300;
 
 std::uint32_t le32(const QByteArray& Bytes, qsizetype At)
 {
@@ -102,51 +110,99 @@ QString resourceName(const QByteArray& Bytes, PictureKind Kind)
 
 std::optional<QImage> decodePicture(const QByteArray& Bytes, PictureKind Kind)
 {
-    QImage image;
-    switch (Kind) {
-    case PictureKind::Png:
-        image = QImage::fromData(Bytes, "PNG");
-        break;
-    case PictureKind::Jpeg:
-        image = QImage::fromData(Bytes, "JPEG");
-        break;
-    case PictureKind::Dib:
-        if (const auto file = bmpFileOfDib(Bytes))
-            image = QImage::fromData(*file, "BMP");
-        break;
-    case PictureKind::Metafile:
-        if (auto drawn = renderMetafile(Bytes))
-            image = std::move(*drawn);
-        break;
-    }
-    if (image.isNull() || qint64(image.width()) * image.height() > MaxPixels)
+    std::optional<DecodedPicture> decoded = decodePicture(Bytes, Kind, QSizeF());
+    if (!decoded)
         return std::nullopt;
-    return image;
+    return std::move(decoded->Image);
+}
+
+std::optional<DecodedPicture> decodePicture(const QByteArray& Bytes, PictureKind Kind, const QSizeF& Shown)
+{
+    if (Kind == PictureKind::Metafile) {
+        std::optional<QImage> drawn = renderMetafile(Bytes);
+        if (!drawn || drawn->isNull() || qint64(drawn->width()) * drawn->height() > MaxPixels)
+            return std::nullopt;
+        return DecodedPicture{Bytes, Kind, std::move(*drawn)};
+    }
+    QByteArray file = Bytes;
+    if (Kind == PictureKind::Dib) {
+        std::optional<QByteArray> bmp = bmpFileOfDib(Bytes);
+        if (!bmp)
+            return std::nullopt;
+        file = std::move(*bmp);
+    }
+    QBuffer buffer(&file);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, Kind == PictureKind::Png    ? "PNG"
+                                 : Kind == PictureKind::Jpeg ? "JPEG"
+                                                             : "BMP");
+    const QSize natural = reader.size();
+    if (!natural.isValid() || natural.isEmpty() || qint64(natural.width()) * natural.height() > MaxPixels)
+        return std::nullopt;
+    // Qt's guard against huge pictures would refuse an ordinary photo; ours is MaxPixels
+    reader.setAllocationLimit(
+        int(std::min<qint64>(qint64(natural.width()) * natural.height() * 8 / (1024 * 1024) + 1,
+                             std::numeric_limits<int>::max())));
+    QSize target = natural;
+    if (Shown.width() > 0 && Shown.height() > 0) {
+        const QSize enough(int(std::ceil(Shown.width() * MaxDotsPerInch / 96.0)),
+                           int(std::ceil(Shown.height() * MaxDotsPerInch / 96.0)));
+        if (natural.width() > enough.width() && natural.height() > enough.height())
+            target = natural.scaled(enough, Qt::KeepAspectRatioByExpanding);
+    }
+    const bool scaled = target != natural;
+    if (scaled)
+        reader.setScaledSize(target);
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    if (!scaled)
+        return DecodedPicture{Bytes, Kind, std::move(image)};
+    // the picture is kept at the resolution it is shown at, not at the camera's
+    QByteArray smaller;
+    QBuffer out(&smaller);
+    out.open(QIODevice::WriteOnly);
+    const bool photo = Kind == PictureKind::Jpeg;
+    if (!image.save(&out, photo ? "JPEG" : "PNG", photo ? 90 : -1))
+        return std::nullopt;
+    return DecodedPicture{smaller, photo ? PictureKind::Jpeg : PictureKind::Png, std::move(image)};
 }
 
 bool insertPicture(QTextCursor& Cursor, const QByteArray& Bytes, PictureKind Kind, double Width,
-                   double Height, PictureWrap Wrap, bool KeepInLine)
+                   double Height, PictureWrap Wrap, bool KeepInLine, double MaxWidth)
 {
     QTextDocument* document = Cursor.document();
     if (document == nullptr)
         return false;
-    const std::optional<QImage> image = decodePicture(Bytes, Kind);
-    if (!image)
-        return false;
-    double width = Width;
-    double height = Height;
-    if (width <= 0 || height <= 0) {
-        width = image->width();
-        height = image->height();
+    QSizeF shown(Width, Height);
+    if (shown.width() <= 0 || shown.height() <= 0) {
+        // the picture's own size, read from its header without decoding it
+        shown = QSizeF();
+        if (Kind != PictureKind::Metafile) {
+            QByteArray file = Kind == PictureKind::Dib ? bmpFileOfDib(Bytes).value_or(QByteArray()) : Bytes;
+            QBuffer buffer(&file);
+            buffer.open(QIODevice::ReadOnly);
+            shown = QImageReader(&buffer).size();
+        }
     }
-    const QString name = resourceName(Bytes, Kind);
-    document->addResource(QTextDocument::ImageResource, QUrl(name), *image);
+    if (MaxWidth > 0 && shown.width() > MaxWidth && shown.height() > 0)
+        shown = QSizeF(MaxWidth, shown.height() * MaxWidth / shown.width());
+    std::optional<DecodedPicture> picture = decodePicture(Bytes, Kind, shown);
+    if (!picture)
+        return false;
+    if (shown.width() <= 0 || shown.height() <= 0) {
+        shown = picture->Image.size();
+        if (MaxWidth > 0 && shown.width() > MaxWidth)
+            shown = QSizeF(MaxWidth, shown.height() * MaxWidth / shown.width());
+    }
+    const QString name = resourceName(picture->Bytes, picture->Kind);
+    document->addResource(QTextDocument::ImageResource, QUrl(name), picture->Image);
     QTextImageFormat format;
     format.setName(name);
-    format.setWidth(width);
-    format.setHeight(height);
-    format.setProperty(PictureDataProperty, Bytes);
-    format.setProperty(PictureKindProperty, int(Kind));
+    format.setWidth(shown.width());
+    format.setHeight(shown.height());
+    format.setProperty(PictureDataProperty, picture->Bytes);
+    format.setProperty(PictureKindProperty, int(picture->Kind));
     placePicture(Cursor, format, Wrap, KeepInLine);
     return true;
 }
@@ -314,6 +370,45 @@ int setPictureWrap(QTextDocument* Document, int Position, PictureWrap Wrap)
     return placed;
 }
 
+void fitPicturesToWidth(QTextDocument* Document, double Width)
+{
+    if (Width <= 0)
+        return;
+    std::vector<std::pair<int, QTextImageFormat>> wide;
+    for (QTextBlock block = Document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isImageFormat())
+                continue;
+            const QTextImageFormat format = fragment.charFormat().toImageFormat();
+            QSizeF size(format.width(), format.height());
+            if (size.width() <= 0 || size.height() <= 0)
+                size = Document->resource(QTextDocument::ImageResource, QUrl(format.name()))
+                           .value<QImage>()
+                           .size();
+            if (size.width() <= Width + 0.01 || size.height() <= 0)
+                continue;
+            QTextImageFormat fitted;
+            fitted.setWidth(Width);
+            fitted.setHeight(size.height() * Width / size.width());
+            for (int i = 0; i < fragment.length(); ++i)
+                wide.emplace_back(fragment.position() + i, fitted);
+        }
+    }
+    for (const auto& [position, fitted] : wide) {
+        QTextCursor cursor(Document);
+        cursor.setPosition(position);
+        cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(fitted);
+    }
+}
+
+double pageTextWidth(const QTextDocument& Document)
+{
+    const PageLayout page = pageLayout(Document);
+    return std::max(page.PaperWidth - page.MarginLeft - page.MarginRight, 1440) / 15.0;
+}
+
 bool insertPictureFile(QTextCursor& Cursor, const QString& Path, QString* Error)
 {
     const QString fileName = QFileInfo(Path).fileName();
@@ -352,7 +447,8 @@ bool insertPictureFile(QTextCursor& Cursor, const QString& Path, QString* Error)
     } else {
         return fail(QStringLiteral("Vrsta slike \"%1\" ni podprta (BMP, WMF, PNG ali JPEG).").arg(fileName));
     }
-    if (!insertPicture(Cursor, bytes, kind, width, height))
+    if (!insertPicture(Cursor, bytes, kind, width, height, PictureWrap::InLine, false,
+                       pageTextWidth(*Cursor.document())))
         return fail(QStringLiteral("Slike \"%1\" ni mogoče prebrati.").arg(fileName));
     return true;
 }

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -100,10 +101,19 @@ struct Shape
     double Width = 0, Height = 0;
 };
 
+QString kindName(PictureKind Kind)
+{
+    static const char* const names[] = {"PNG", "JPEG", "BMP", "WMF"};
+    return QString::fromLatin1(names[int(Kind)]);
+}
+
 class Parser
 {
 public:
-    Parser(const QByteArray& Rtf, QTextDocument& Document) : In(Rtf), Doc(Document), Cursor(&Document) {}
+    Parser(const QByteArray& Rtf, QTextDocument& Document, QStringList* Problems)
+        : In(Rtf), Doc(Document), Cursor(&Document), Problems(Problems)
+    {
+    }
 
     void run();
 
@@ -126,6 +136,9 @@ private:
     void shapeWord(std::string_view Word, long Parameter);
     void endShapeValue();
     void endShape();
+    void placePicture(const QByteArray& Bytes, PictureKind Kind, double Width, double Height,
+                      PictureWrap Wrap);
+    void unreadablePicture(const QString& Kind);
     bool tableWord(std::string_view Word, int Value);
     void tableCheck();
     void openTable();
@@ -136,6 +149,8 @@ private:
     const QByteArray& In;
     QTextDocument& Doc;
     QTextCursor Cursor;
+    QStringList* Problems;
+    int PicturesSeen = 0; // pictures of the text so far, the one that cannot be read named by its number
     std::vector<State> Stack{State{}};
     std::size_t Overflow = 0; // groups opened beyond MaxDepth
     int Skip = 0;             // fallback characters still to skip after \uN
@@ -163,8 +178,9 @@ private:
     QHash<QString, int> Bookmarks; // where each open bookmark starts
     // \binN: bytes of the file that follow as they are
     long BinaryBytes = 0;
-    // The picture being read: its kind (-1 for one we do not read), bytes and sizes
-    int PictureKindRead = -1;
+    // The picture being read: its kind (below 0 for one we do not read), bytes and sizes
+    static constexpr int NotAPicture = -1, UnsupportedEmf = -2, UnsupportedOther = -3;
+    int PictureKindRead = NotAPicture;
     QByteArray PictureBytes;
     int PictureNibble = -1;
     long PictureWidth = 0, PictureHeight = 0, PictureGoalWidth = 0, PictureGoalHeight = 0;
@@ -260,6 +276,7 @@ void Parser::run()
         applyBlockFormat();
     framePicturesOnOwnLines(&Doc);
     setPageLayout(Doc, Layout);
+    fitPicturesToWidth(&Doc, pageTextWidth(Doc));
 }
 
 void Parser::openGroup()
@@ -626,7 +643,7 @@ void Parser::controlWord(std::string_view Word, bool HasParameter, long Paramete
             if (state.Dest == Destination::Text ||
                 (state.Dest == Destination::ShapeValue && ShapeRead.Name.trimmed() == u"pib")) {
                 state.Dest = Destination::Picture;
-                PictureKindRead = -1;
+                PictureKindRead = NotAPicture;
                 PictureBytes.clear();
                 PictureNibble = -1;
                 PictureWidth = PictureHeight = PictureGoalWidth = PictureGoalHeight = 0;
@@ -827,7 +844,7 @@ void Parser::pictureWord(std::string_view Word, long Parameter)
     else if (Word == "wmetafile")
         PictureKindRead = int(PictureKind::Metafile);
     else if (Word == "emfblip" || Word == "macpict" || Word == "pmmetafile" || Word == "wbitmap")
-        PictureKindRead = -1;
+        PictureKindRead = Word == "emfblip" ? UnsupportedEmf : UnsupportedOther;
     else if (Word == "picw")
         PictureWidth = value;
     else if (Word == "pich")
@@ -846,8 +863,15 @@ void Parser::endPicture(Destination Parent)
 {
     const QByteArray bytes = std::exchange(PictureBytes, QByteArray());
     const bool inShape = Parent == Destination::ShapeValue;
-    if ((Parent != Destination::Text && !inShape) || PictureKindRead < 0 || bytes.isEmpty())
+    if (Parent != Destination::Text && !inShape)
         return;
+    if (PictureKindRead < 0 || bytes.isEmpty()) {
+        if (PictureKindRead != NotAPicture || !bytes.isEmpty())
+            unreadablePicture(PictureKindRead == UnsupportedEmf ? QStringLiteral("EMF")
+                              : PictureKindRead >= 0            ? kindName(PictureKind(PictureKindRead))
+                                                                : QString());
+        return;
+    }
     const auto kind = PictureKind(PictureKindRead);
     // The shown size: the goal in twips, else the picture's own (pixels of a bitmap, hundredths of
     // a millimetre of a metafile), else what the picture itself says; then the scaling.
@@ -870,10 +894,35 @@ void Parser::endPicture(Destination Parent)
         ShapeRead.Height = height;
         return;
     }
+    // a picture on a line of its own gets its frame once the tables stand (run)
+    placePicture(bytes, kind, width, height, PictureWrap(PictureWrapRead));
+}
+
+void Parser::placePicture(const QByteArray& Bytes, PictureKind Kind, double Width, double Height,
+                          PictureWrap Wrap)
+{
     tableCheck();
     applyBlockFormat();
-    // a picture on a line of its own gets its frame once the tables stand (run)
-    insertPicture(Cursor, bytes, kind, width, height, PictureWrap(PictureWrapRead), true);
+    const int column = std::max(Layout.PaperWidth - Layout.MarginLeft - Layout.MarginRight, 1440);
+    if (insertPicture(Cursor, Bytes, Kind, Width, Height, Wrap, true, column / 15.0)) {
+        ++PicturesSeen;
+        return;
+    }
+    unreadablePicture(kindName(Kind));
+}
+
+void Parser::unreadablePicture(const QString& Kind)
+{
+    ++PicturesSeen;
+    if (Problems == nullptr)
+        return;
+    Problems->append(
+        Kind.isEmpty()
+            ? QStringLiteral("Slike št. %1 v besedilu ni mogoče prebrati, zato je v dopisu ni.")
+                  .arg(PicturesSeen)
+            : QStringLiteral("Slike št. %1 v besedilu (%2) ni mogoče prebrati, zato je v dopisu ni.")
+                  .arg(PicturesSeen)
+                  .arg(Kind));
 }
 
 void Parser::shapeWord(std::string_view Word, long Parameter)
@@ -941,9 +990,7 @@ void Parser::endShape()
         width = across / 15.0;
         height = down / 15.0;
     }
-    tableCheck();
-    applyBlockFormat();
-    insertPicture(Cursor, shape.Bytes, shape.Kind, width, height, wrap, true);
+    placePicture(shape.Bytes, shape.Kind, width, height, wrap);
 }
 
 bool Parser::tableWord(std::string_view Word, int Value)
@@ -1101,9 +1148,9 @@ void Parser::closeTable()
 
 } // namespace
 
-void readRtf(const QByteArray& Rtf, QTextDocument& Document)
+void readRtf(const QByteArray& Rtf, QTextDocument& Document, QStringList* Problems)
 {
-    Parser parser(Rtf, Document);
+    Parser parser(Rtf, Document, Problems);
     parser.run();
 }
 
