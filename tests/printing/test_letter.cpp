@@ -6,7 +6,11 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <QElapsedTimer>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -284,6 +288,52 @@ TEST_F(Letter, PicturesPrintAsTheEditorShowsThem)
         // as wide as the text: the picture's pixels over the text's width in inches
         EXPECT_NEAR(images.front().ppi, images.front().width / (kTextWidth / 25.4), 2);
         EXPECT_EQ(text.find(0, QStringLiteral("Čedomir")).size(), 2u) << "the order below it";
+    }
+}
+
+// A letter of a megabyte of any text, a single word included, is laid out for the print within
+// two seconds and cut at the bottom of its band.
+TEST_F(Letter, AMegabyteLetterIsPrintedInTime)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr qint64 Allowed = 20'000; // the sanitizers slow everything down about tenfold
+#else
+    constexpr qint64 Allowed = 2'000;
+#endif
+    constexpr int Size = 1'000'000;
+    const struct
+    {
+        const char* Name;
+        QString Text;
+    } cases[] = {
+        {"one word", QString(Size, u'a')},
+        {"words", QStringLiteral("Lep pozdrav ").repeated(Size / 12)},
+    };
+    const int order = addOrder();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int letter = addLetter({c.Text});
+        report::Report* r = dbprint->frxObrazec1onDopis;
+        ApplyPrintSettings(*r, QStringLiteral("1nadopis"), 5);
+        r->setVariable(QStringLiteral("IDDopis"), letter);
+        r->findDataSet(QStringLiteral("Obrazci"))
+            ->setSql(selectOrdersStatements({QString::number(order)}).first());
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_TRUE(r->prepare());
+        const qint64 elapsed = timer.elapsed();
+        std::printf("[ timing   ] %s: %lld ms\n", c.Name, static_cast<long long>(elapsed));
+        EXPECT_LE(elapsed, Allowed);
+        const QString file = m_dir.filePath(QStringLiteral("megabyte-%1.pdf").arg(++m_printed));
+        r->prepared().exportPdf(file);
+        const PdfText text = readPdfText(file);
+        ASSERT_EQ(text.pages.size(), 1u);
+        qreal lowest = 0;
+        for (const PdfWord& w : text.words)
+            if (w.box.top() < kOffset + kOrderTop1on1)
+                lowest = std::max(lowest, w.box.bottom());
+        EXPECT_GT(lowest, kOffset + kOrderTop1on1 - 10) << "the band is filled";
+        EXPECT_LE(lowest, kOffset + kOrderTop1on1) << "and the letter cut at its bottom";
     }
 }
 

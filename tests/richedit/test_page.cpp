@@ -6,6 +6,10 @@
 #include <QGridLayout>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTextLayout>
+
+#include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -133,6 +137,68 @@ TEST_F(PageTest, PageLayoutTravelsWithTheLetter)
     other.setRtf({});
     EXPECT_EQ(other.pageLayout(), rtf::PageLayout());
     EXPECT_TRUE(other.document()->isEmpty());
+}
+
+// Where each line of the document's first paragraph starts.
+std::vector<int> lineStarts(const QTextDocument& document)
+{
+    std::vector<int> starts;
+    const QTextLayout* layout = document.begin().layout();
+    for (int i = 0; layout && i < layout->lineCount(); ++i)
+        starts.push_back(layout->lineAt(i).textStart());
+    return starts;
+}
+
+// Lines break at word boundaries; a word wider than its line breaks anywhere.
+TEST_F(PageTest, AWordWiderThanItsLineBreaksAnywhere)
+{
+    const QString words = QStringLiteral("Spoštovani gospod, ").repeated(20);
+    const QString wide = QString(300, u'x');
+    for (const QString& text : {words, wide + u' ' + words}) {
+        editor.setRtf("{\\rtf1\\ansi\\f0\\fs22 " + text.toUtf8() + "}");
+        const QString laid = editor.document()->begin().text();
+        const std::vector<int> starts = lineStarts(*editor.document());
+        ASSERT_GT(starts.size(), 3u);
+        for (std::size_t i = 1; i < starts.size(); ++i) {
+            if (starts[i] > wide.size() || !laid.startsWith(wide)) {
+                EXPECT_EQ(laid[starts[i] - 1], u' ') << "line " << i << " starts within a word";
+            }
+        }
+    }
+    EXPECT_GT(lineStarts(*editor.document())[1], 0) << "the wide word is broken";
+}
+
+// A megabyte of any text, a single word included, is laid out in the editor within two seconds.
+TEST_F(PageTest, AMegabyteOfAnyTextIsLaidOutInTime)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr qint64 Allowed = 20'000; // the sanitizers slow everything down about tenfold
+#else
+    constexpr qint64 Allowed = 2'000;
+#endif
+    constexpr int Size = 1'000'000;
+    const struct
+    {
+        const char* Name;
+        QByteArray Text;
+    } cases[] = {
+        {"one word", QByteArray(Size, 'a')},
+        {"words", QByteArray("Lep pozdrav ").repeated(Size / 12)},
+        {"long words", (QByteArray(2000, 'b') + ' ').repeated(Size / 2001)},
+        {"longer words", (QByteArray(2001, 'b') + ' ').repeated(Size / 2002)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QElapsedTimer timer;
+        timer.start();
+        editor.setRtf("{\\rtf1\\ansi\\f0\\fs22 " + c.Text + "}");
+        const qreal height = editor.document()->size().height();
+        QCoreApplication::processEvents();
+        const qint64 elapsed = timer.elapsed();
+        std::printf("[ timing   ] %s: %lld ms\n", c.Name, static_cast<long long>(elapsed));
+        EXPECT_LE(elapsed, Allowed);
+        EXPECT_GT(height, 1000) << "the text is broken into lines";
+    }
 }
 
 } // namespace

@@ -437,6 +437,7 @@ private:
         document->setDocumentMargin(0);
         const qreal width = box.width() * 96 / 25.4;
         rtf::fitPicturesToWidth(document.get(), width);
+        rtf::setLineBreaking(*document);
         document->setTextWidth(width);
         cutDocument(*document, box.height() * 96 / 25.4);
         items.emplace_back(RichItem{box, m_out.addDocument(std::move(document))});

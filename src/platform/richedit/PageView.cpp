@@ -244,6 +244,9 @@ void PageTextEdit::insertFromMimeData(const QMimeData* source)
                      &problems);
         if (!problems.isEmpty())
             emit picturesUnreadable(problems);
+        if (pasted.defaultTextOption().wrapMode() == QTextOption::WrapAnywhere)
+            rtf::setLineBreaking(*document(), true); // it has an overlong word
+
         cursor.beginEditBlock();
         cursor.insertFragment(QTextDocumentFragment(&pasted));
         cursor.endEditBlock();
@@ -255,6 +258,8 @@ void PageTextEdit::insertFromMimeData(const QMimeData* source)
         qvariant_cast<QImage>(source->imageData()).save(&buffer, "PNG");
         rtf::insertPicture(cursor, png, rtf::PictureKind::Png);
     } else {
+        if (source->hasText() && rtf::hasOverlongWord(source->text()))
+            rtf::setLineBreaking(*document(), true);
         QTextEdit::insertFromMimeData(source);
         return;
     }

@@ -3,6 +3,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextOption>
 #include <QVariant>
 
 namespace rtf {
@@ -88,6 +89,38 @@ QString textWithMergeFields(const QTextDocument& Document)
         }
     }
     return text;
+}
+
+bool hasOverlongWord(QStringView Text)
+{
+    // a word of this many characters takes Qt about a millisecond; a megabyte of them, half a second
+    constexpr qsizetype Overlong = 2000;
+    qsizetype run = 0;
+    for (const QChar c : Text) {
+        if (c.isSpace() || c == u'-' || c == QChar(0x200B) || c == QChar::ObjectReplacementCharacter)
+            run = 0;
+        else if (++run > Overlong)
+            return true;
+    }
+    return false;
+}
+
+void setLineBreaking(QTextDocument& Document, bool OverlongWord)
+{
+    QTextOption option = Document.defaultTextOption();
+    const auto mode = OverlongWord ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (option.wrapMode() == mode)
+        return;
+    option.setWrapMode(mode);
+    Document.setDefaultTextOption(option);
+}
+
+void setLineBreaking(QTextDocument& Document)
+{
+    bool overlong = false;
+    for (QTextBlock block = Document.begin(); block.isValid() && !overlong; block = block.next())
+        overlong = hasOverlongWord(block.text());
+    setLineBreaking(Document, overlong);
 }
 
 } // namespace rtf

@@ -18,6 +18,7 @@
 // as its cells' borders.
 
 #include <QString>
+#include <QStringView>
 #include <QTextFormat>
 
 class QTextCursor;
@@ -56,5 +57,16 @@ QString mergeFieldText(const QTextCharFormat& Format);
 
 // The document's text with each merge field as its text, paragraphs ending in "\n" but the last.
 QString textWithMergeFields(const QTextDocument& Document);
+
+// Whether Text holds a word (characters without a blank or hyphen between them) so long that Qt's
+// layout, which looks for the word's end on every line it breaks the word into, would take seconds.
+bool hasOverlongWord(QStringView Text);
+
+// Lines break at word boundaries, and a word wider than its line anywhere, as word processors break
+// them. Qt does the latter in time that grows with the square of the word's length; a document
+// with an overlong word is therefore broken anywhere instead, which lays it out at once (its other
+// words may then break at the line's end too). Called when a document's text is read or pasted.
+void setLineBreaking(QTextDocument& Document, bool OverlongWord);
+void setLineBreaking(QTextDocument& Document);
 
 } // namespace rtf

@@ -202,6 +202,9 @@ private:
 void Parser::run()
 {
     Doc.clear();
+    // while the text comes in, a document being shown lays it out in no time; how its lines break
+    // is settled when it stands
+    setLineBreaking(Doc, true);
     Cursor = QTextCursor(&Doc);
     Layout = pageLayout(Doc);
     const char* p = In.constData();
@@ -277,6 +280,7 @@ void Parser::run()
     framePicturesOnOwnLines(&Doc);
     setPageLayout(Doc, Layout);
     fitPicturesToWidth(&Doc, pageTextWidth(Doc));
+    setLineBreaking(Doc);
 }
 
 void Parser::openGroup()
