@@ -1,5 +1,7 @@
 #include "platform/richedit/PageView.h"
 
+#include "platform/richedit/TableEdit.h"
+
 #include "platform/rtf/MergeField.h"
 #include "platform/rtf/Picture.h"
 #include "platform/rtf/Reader.h"
@@ -12,6 +14,7 @@
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -265,6 +268,22 @@ void PageTextEdit::insertFromMimeData(const QMimeData* source)
     }
     setTextCursor(cursor);
     ensureCursorVisible();
+}
+
+void PageTextEdit::keyPressEvent(QKeyEvent* event)
+{
+    // in a table Tab and Shift+Tab go from cell to cell, as in word processors
+    const bool tab = event->key() == Qt::Key_Tab && !(event->modifiers() & ~Qt::KeypadModifier);
+    const bool backtab = event->key() == Qt::Key_Backtab ||
+                         (event->key() == Qt::Key_Tab && event->modifiers() == Qt::ShiftModifier);
+    if ((tab || backtab) && !isReadOnly() && textCursor().currentTable() != nullptr) {
+        QTextCursor cursor = textCursor();
+        if (tables::moveToCell(cursor, tab))
+            setTextCursor(cursor);
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
 }
 
 void PageTextEdit::mousePressEvent(QMouseEvent* event)

@@ -17,6 +17,7 @@ constexpr const char* MarginLeftName = "rtfMarginLeft";
 constexpr const char* MarginRightName = "rtfMarginRight";
 constexpr const char* MarginTopName = "rtfMarginTop";
 constexpr const char* MarginBottomName = "rtfMarginBottom";
+constexpr const char* HeadersAndFootersName = "rtfHeadersAndFooters";
 
 int propertyOr(const QTextDocument& Document, const char* Name, int Otherwise)
 {
@@ -47,6 +48,16 @@ void setPageLayout(QTextDocument& Document, const PageLayout& Layout)
     Document.setProperty(MarginRightName, Layout.MarginRight);
     Document.setProperty(MarginTopName, Layout.MarginTop);
     Document.setProperty(MarginBottomName, Layout.MarginBottom);
+}
+
+QByteArray headersAndFooters(const QTextDocument& Document)
+{
+    return Document.property(HeadersAndFootersName).toByteArray();
+}
+
+void setHeadersAndFooters(QTextDocument& Document, const QByteArray& Groups)
+{
+    Document.setProperty(HeadersAndFootersName, Groups);
 }
 
 void insertMergeField(QTextCursor& Cursor, const QString& Text, const QTextCharFormat& Format)

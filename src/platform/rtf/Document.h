@@ -42,6 +42,11 @@ struct PageLayout
 PageLayout pageLayout(const QTextDocument& Document);
 void setPageLayout(QTextDocument& Document, const PageLayout& Layout);
 
+// The headers and footers of the RTF read, as they stood in it (each a group from its opening to its
+// closing brace), for the writer to write back unchanged; empty when there were none.
+QByteArray headersAndFooters(const QTextDocument& Document);
+void setHeadersAndFooters(QTextDocument& Document, const QByteArray& Groups);
+
 // A merge field is one object replacement character whose character format has the object type
 // MergeFieldObject and carries the field's text (the expression the letter report evaluates).
 inline constexpr int MergeFieldObject = QTextFormat::UserObject + 1;

@@ -76,7 +76,9 @@ struct State
     int SpaceAfter = 0;
     int ListOverride = 0; // \lsN: the paragraph is an item of that list
     int ListLevel = 0;
-    bool InTable = false; // \intbl: the paragraph is in a table's cell
+    bool InTable = false;         // \intbl: the paragraph is in a table's cell
+    QList<QTextOption::Tab> Tabs; // \txN with their kind (\tqr, \tqc, \tqdec) and leader
+    QTextOption::TabType NextTabType = QTextOption::LeftTab;
     // Unicode escapes: the characters of fallback after each \uN
     int UnicodeSkip = 1;
     // Fields: the group of a \field remembers where its result starts
@@ -84,6 +86,9 @@ struct State
     int FieldStart = 0;
     // Shapes: the group of a \shp places its picture when it ends
     bool ShapeGroup = false;
+    // Headers and footers: the group is kept as it stands in the file, from its brace
+    qsizetype BraceAt = 0;
+    bool KeepAsItIs = false;
 };
 
 // A shape being read: how text flows around it, where it stands, its picture.
@@ -120,8 +125,8 @@ public:
 private:
     void controlWord(std::string_view Word, bool HasParameter, long Parameter);
     void controlSymbol(char Symbol);
-    void openGroup();
-    void closeGroup();
+    void openGroup(qsizetype At);
+    void closeGroup(qsizetype At);
     void text(QChar Character);
     void byteText(unsigned char Byte);
     void flush();
@@ -166,6 +171,9 @@ private:
     int Red = 0, Green = 0, Blue = 0;
     bool ColourSet = false;
     PageLayout Layout;
+    QByteArray KeptGroups; // the headers and footers as they stand in the file
+    // The section's paper width and height, left, right, top and bottom margin; -1 when not given
+    int Section[6] = {-1, -1, -1, -1, -1, -1};
     QString BookmarkName;
     // Lists: the numbering of each list's first level by its id, the list of each \ls, and the
     // document's list of each \ls and level
@@ -212,9 +220,9 @@ void Parser::run()
     while (p < end) {
         const char c = *p++;
         if (c == '{') {
-            openGroup();
+            openGroup(p - 1 - In.constData());
         } else if (c == '}') {
-            closeGroup();
+            closeGroup(p - 1 - In.constData());
         } else if (c == '\\') {
             if (p >= end)
                 break;
@@ -278,12 +286,18 @@ void Parser::run()
     if (Stack.size() > 1) // the file ended inside its group
         applyBlockFormat();
     framePicturesOnOwnLines(&Doc);
+    int* const page[6] = {&Layout.PaperWidth,  &Layout.PaperHeight, &Layout.MarginLeft,
+                          &Layout.MarginRight, &Layout.MarginTop,   &Layout.MarginBottom};
+    for (int i = 0; i < 6; ++i)
+        if (Section[i] >= 0)
+            *page[i] = Section[i];
     setPageLayout(Doc, Layout);
+    setHeadersAndFooters(Doc, KeptGroups);
     fitPicturesToWidth(&Doc, pageTextWidth(Doc));
     setLineBreaking(Doc);
 }
 
-void Parser::openGroup()
+void Parser::openGroup(qsizetype At)
 {
     flush();
     Skip = 0;
@@ -294,10 +308,12 @@ void Parser::openGroup()
     State next = Stack.back();
     next.FieldGroup = false;
     next.ShapeGroup = false;
+    next.KeepAsItIs = false;
+    next.BraceAt = At;
     Stack.push_back(next);
 }
 
-void Parser::closeGroup()
+void Parser::closeGroup(qsizetype At)
 {
     flush();
     Skip = 0;
@@ -312,6 +328,8 @@ void Parser::closeGroup()
         applyBlockFormat(); // the last paragraph ends with the document's group
     const State closed = Stack.back();
     Stack.pop_back();
+    if (closed.KeepAsItIs && !Stack.back().KeepAsItIs)
+        KeptGroups += In.mid(closed.BraceAt, At + 1 - closed.BraceAt);
     if (closed.Dest == Destination::FontTable && !FontName.trimmed().isEmpty() &&
         Stack.back().Dest != Destination::FontTable) {
         Fonts[TableFontNumber] = Font{FontName.trimmed(), TableFontCodePage};
@@ -471,6 +489,8 @@ QTextBlockFormat Parser::blockFormat() const
     format.setTextIndent(state.FirstIndent / 15.0);
     format.setTopMargin(state.SpaceBefore / 15.0);
     format.setBottomMargin(state.SpaceAfter / 15.0);
+    if (!state.Tabs.isEmpty())
+        format.setTabPositions(state.Tabs);
     return format;
 }
 
@@ -656,6 +676,11 @@ void Parser::controlWord(std::string_view Word, bool HasParameter, long Paramete
             } else if (state.Dest != Destination::Picture) {
                 state.Dest = Destination::Skip;
             }
+        } else if (Word.substr(0, std::min<std::size_t>(Word.size(), 6)) == "header" ||
+                   Word.substr(0, std::min<std::size_t>(Word.size(), 6)) == "footer") {
+            // not shown, but written back as it stands
+            state.KeepAsItIs = Stack.size() > 1 && state.Dest == Destination::Text;
+            state.Dest = Destination::Skip;
         } else if (Word == "bkmkstart" || Word == "bkmkend") {
             if (state.Dest == Destination::Text) {
                 state.Dest = Word == "bkmkstart" ? Destination::BookmarkStart : Destination::BookmarkEnd;
@@ -793,6 +818,8 @@ void Parser::controlWord(std::string_view Word, bool HasParameter, long Paramete
         state.SpaceBefore = state.SpaceAfter = 0;
         state.ListOverride = state.ListLevel = 0;
         state.InTable = false;
+        state.Tabs.clear();
+        state.NextTabType = QTextOption::LeftTab;
     } else if (Word == "ls") {
         state.ListOverride = value;
     } else if (Word == "ilvl") {
@@ -815,6 +842,29 @@ void Parser::controlWord(std::string_view Word, bool HasParameter, long Paramete
         state.SpaceBefore = value;
     } else if (Word == "sa") {
         state.SpaceAfter = value;
+    } else if (Word == "tqr" || Word == "tqc" || Word == "tqdec") {
+        state.NextTabType = Word == "tqr"   ? QTextOption::RightTab
+                            : Word == "tqc" ? QTextOption::CenterTab
+                                            : QTextOption::DelimiterTab;
+    } else if (Word == "tx" || Word == "tb") {
+        // a tab stop in twips from the paragraph's left edge, in the document's pixels
+        if (value > 0 && value < 31'680 && state.Tabs.size() < 64) {
+            QTextOption::Tab tab(value / 15.0, state.NextTabType,
+                                 state.NextTabType == QTextOption::DelimiterTab ? QChar(u',') : QChar());
+            state.Tabs.append(tab);
+        }
+        state.NextTabType = QTextOption::LeftTab;
+    } else if (Word == "pgwsxn" || Word == "pghsxn" || Word == "marglsxn" || Word == "margrsxn" ||
+               Word == "margtsxn" || Word == "margbsxn") {
+        // the first section's page, which holds over the document's
+        const int index = Word == "pgwsxn"     ? 0
+                          : Word == "pghsxn"   ? 1
+                          : Word == "marglsxn" ? 2
+                          : Word == "margrsxn" ? 3
+                          : Word == "margtsxn" ? 4
+                                               : 5;
+        if (value >= (index < 2 ? 1 : 0) && Section[index] < 0)
+            Section[index] = value;
     } else if (Word == "paperw") {
         if (value > 0)
             Layout.PaperWidth = value;

@@ -206,6 +206,15 @@ void Writer::paragraph(const QTextBlock& Block, bool InTable)
     number("\\fi", format.textIndent());
     number("\\sb", format.topMargin());
     number("\\sa", format.bottomMargin());
+    for (const QTextOption::Tab& tab : format.tabPositions()) {
+        if (tab.type == QTextOption::RightTab)
+            Body += "\\tqr";
+        else if (tab.type == QTextOption::CenterTab)
+            Body += "\\tqc";
+        else if (tab.type == QTextOption::DelimiterTab)
+            Body += "\\tqdec";
+        Body += "\\tx" + QByteArray::number(twips(tab.position));
+    }
     if (const QTextList* list = Block.textList()) {
         int index = Lists.indexOf(list);
         if (index < 0) {
@@ -554,6 +563,8 @@ QByteArray Writer::run()
            QByteArray::number(layout.PaperHeight) + "\\margl" + QByteArray::number(layout.MarginLeft) +
            "\\margr" + QByteArray::number(layout.MarginRight) + "\\margt" +
            QByteArray::number(layout.MarginTop) + "\\margb" + QByteArray::number(layout.MarginBottom) + "\n";
+    if (const QByteArray kept = headersAndFooters(Doc); !kept.isEmpty())
+        out += kept + '\n';
     out += Body;
     out += "}\n";
     return out;
