@@ -1,3 +1,4 @@
+#include "MegabyteTexts.h"
 #include "PrintFixture.h"
 
 #include "common/settings.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -295,22 +295,8 @@ TEST_F(Letter, PicturesPrintAsTheEditorShowsThem)
 // two seconds and cut at the bottom of its band.
 TEST_F(Letter, AMegabyteLetterIsPrintedInTime)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr qint64 Allowed = 20'000; // the sanitizers slow everything down about tenfold
-#else
-    constexpr qint64 Allowed = 2'000;
-#endif
-    constexpr int Size = 1'000'000;
-    const struct
-    {
-        const char* Name;
-        QString Text;
-    } cases[] = {
-        {"one word", QString(Size, u'a')},
-        {"words", QStringLiteral("Lep pozdrav ").repeated(Size / 12)},
-    };
     const int order = addOrder();
-    for (const auto& c : cases) {
+    for (const MegabyteText& c : megabyteTexts()) {
         SCOPED_TRACE(c.Name);
         const int letter = addLetter({c.Text});
         report::Report* r = dbprint->frxObrazec1onDopis;
@@ -318,12 +304,9 @@ TEST_F(Letter, AMegabyteLetterIsPrintedInTime)
         r->setVariable(QStringLiteral("IDDopis"), letter);
         r->findDataSet(QStringLiteral("Obrazci"))
             ->setSql(selectOrdersStatements({QString::number(order)}).first());
-        QElapsedTimer timer;
-        timer.start();
+        const LayoutTiming timing;
         EXPECT_TRUE(r->prepare());
-        const qint64 elapsed = timer.elapsed();
-        std::printf("[ timing   ] %s: %lld ms\n", c.Name, static_cast<long long>(elapsed));
-        EXPECT_LE(elapsed, Allowed);
+        EXPECT_LE(timing.report(c.Name), LayoutAllowedMs);
         const QString file = m_dir.filePath(QStringLiteral("megabyte-%1.pdf").arg(++m_printed));
         r->prepared().exportPdf(file);
         const PdfText text = readPdfText(file);

@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 
+#include "MegabyteTexts.h"
 #include "platform/richedit/Ruler.h"
 
 #include <QGraphicsView>
@@ -8,7 +9,6 @@
 #include <QSignalSpy>
 #include <QTextLayout>
 
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -171,32 +171,13 @@ TEST_F(PageTest, AWordWiderThanItsLineBreaksAnywhere)
 // A megabyte of any text, a single word included, is laid out in the editor within two seconds.
 TEST_F(PageTest, AMegabyteOfAnyTextIsLaidOutInTime)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr qint64 Allowed = 20'000; // the sanitizers slow everything down about tenfold
-#else
-    constexpr qint64 Allowed = 2'000;
-#endif
-    constexpr int Size = 1'000'000;
-    const struct
-    {
-        const char* Name;
-        QByteArray Text;
-    } cases[] = {
-        {"one word", QByteArray(Size, 'a')},
-        {"words", QByteArray("Lep pozdrav ").repeated(Size / 12)},
-        {"long words", (QByteArray(2000, 'b') + ' ').repeated(Size / 2001)},
-        {"longer words", (QByteArray(2001, 'b') + ' ').repeated(Size / 2002)},
-    };
-    for (const auto& c : cases) {
+    for (const MegabyteText& c : megabyteTexts()) {
         SCOPED_TRACE(c.Name);
-        QElapsedTimer timer;
-        timer.start();
-        editor.setRtf("{\\rtf1\\ansi\\f0\\fs22 " + c.Text + "}");
+        const LayoutTiming timing;
+        editor.setRtf("{\\rtf1\\ansi\\f0\\fs22 " + c.Text.toLatin1() + "}");
         const qreal height = editor.document()->size().height();
         QCoreApplication::processEvents();
-        const qint64 elapsed = timer.elapsed();
-        std::printf("[ timing   ] %s: %lld ms\n", c.Name, static_cast<long long>(elapsed));
-        EXPECT_LE(elapsed, Allowed);
+        EXPECT_LE(timing.report(c.Name), LayoutAllowedMs);
         EXPECT_GT(height, 1000) << "the text is broken into lines";
     }
 }

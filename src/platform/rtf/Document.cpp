@@ -104,8 +104,9 @@ QString textWithMergeFields(const QTextDocument& Document)
 
 bool hasOverlongWord(QStringView Text)
 {
-    // a word of this many characters takes Qt about a millisecond; a megabyte of them, half a second
-    constexpr qsizetype Overlong = 2000;
+    // a word of this many characters takes Qt a fraction of a millisecond; a megabyte of them, a
+    // fraction of a second
+    constexpr qsizetype Overlong = 1000;
     qsizetype run = 0;
     for (const QChar c : Text) {
         if (c.isSpace() || c == u'-' || c == QChar(0x200B) || c == QChar::ObjectReplacementCharacter)
