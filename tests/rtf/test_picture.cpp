@@ -112,6 +112,7 @@ TEST(RtfPicture, ReadsPicturesOfRtf)
         QByteArray Bytes; // empty: no picture
         PictureKind Kind;
         QSizeF Size;
+        const char* Problem = nullptr; // the kind named in the problem reported, if any
     } cases[] = {
         {"png with goal size", "{\\pict\\pngblip\\picw3\\pich2\\picwgoal450\\pichgoal300\n" + hex(png) + "}",
          png, PictureKind::Png, QSizeF(30, 20)},
@@ -129,6 +130,29 @@ TEST(RtfPicture, ReadsPicturesOfRtf)
         {"preferred form over its fallback",
          "{\\*\\shppict{\\pict\\pngblip " + hex(png) + "}}{\\nonshppict{\\pict\\dibitmap0 " + hex(dib) + "}}",
          png, PictureKind::Png, QSizeF(3, 2)},
+        {"preferred form over its unreadable fallback",
+         "{\\*\\shppict{\\pict\\pngblip " + hex(png) + "}}{\\nonshppict{\\pict\\emfblip 0100}}", png,
+         PictureKind::Png, QSizeF(3, 2)},
+        {"fallback for an enhanced metafile",
+         "{\\*\\shppict{\\pict\\emfblip 0100}}{\\nonshppict{\\pict\\wmetafile8\\picw2540\\pich1270 " +
+             hex(wmf) + "}}",
+         wmf, PictureKind::Metafile, QSizeF(96, 48)},
+        {"fallback for a damaged picture",
+         "{\\*\\shppict{\\pict\\pngblip " + hex(png.left(20)) + "}}{\\nonshppict{\\pict\\dibitmap0 " +
+             hex(dib) + "}}",
+         dib, PictureKind::Dib, QSizeF(2, 2)},
+        {"neither form readable",
+         "{\\*\\shppict{\\pict\\emfblip 0100}}{\\nonshppict{\\pict\\pngblip " + hex(png.left(20)) + "}}",
+         {},
+         PictureKind::Png,
+         {},
+         "EMF"},
+        {"preferred form without its fallback",
+         "{\\*\\shppict{\\pict\\emfblip 0100}}",
+         {},
+         PictureKind::Png,
+         {},
+         "EMF"},
         {"shape's picture over its result",
          "{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv {\\pict\\dibitmap0\\picw2\\pich2 " + hex(dib) +
              "}}}}{\\shprslt{\\pict\\pngblip " + hex(png) + "}}}",
@@ -136,13 +160,14 @@ TEST(RtfPicture, ReadsPicturesOfRtf)
         {"result of a shape without a picture",
          "{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 202}}}{\\shprslt{\\pict\\pngblip " + hex(png) + "}}}",
          png, PictureKind::Png, QSizeF(3, 2)},
-        {"enhanced metafile skipped", "{\\pict\\emfblip " + hex(png) + "}", {}, PictureKind::Png, {}},
-        {"truncated png", "{\\pict\\pngblip " + hex(png.left(20)) + "}", {}, PictureKind::Png, {}},
+        {"enhanced metafile skipped", "{\\pict\\emfblip " + hex(png) + "}", {}, PictureKind::Png, {}, "EMF"},
+        {"truncated png", "{\\pict\\pngblip " + hex(png.left(20)) + "}", {}, PictureKind::Png, {}, "PNG"},
         {"bad metafile",
          "{\\pict\\wmetafile8 " + hex(wmfRectangle(Qt::blue, false)) + "}",
          {},
          PictureKind::Png,
-         {}},
+         {},
+         "WMF"},
         {"binary count past the end",
          "{\\pict\\pngblip\\bin99999999999 " + png.left(10),
          {},
@@ -152,7 +177,14 @@ TEST(RtfPicture, ReadsPicturesOfRtf)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         QTextDocument document;
-        readRtf("{\\rtf1\\ansi pred " + c.Rtf + " po}", document);
+        QStringList problems;
+        readRtf("{\\rtf1\\ansi pred " + c.Rtf + " po}", document, &problems);
+        EXPECT_EQ(problems,
+                  c.Problem == nullptr
+                      ? QStringList()
+                      : QStringList(QStringLiteral("Slike št. 1 v besedilu (%1) ni mogoče prebrati, "
+                                                   "zato je v dopisu ni.")
+                                        .arg(QLatin1String(c.Problem))));
         const auto pictures = picturesOf(document);
         if (c.Bytes.isEmpty()) {
             EXPECT_TRUE(pictures.empty());

@@ -55,9 +55,19 @@ struct Font
     int CodePageNumber = 0; // 0: the document's
 };
 
+// \shppict holds a picture in the form its writer prefers and \nonshppict, next to it, the same
+// picture in a form that older readers know: the latter is read only when the former cannot be.
+enum class PictureForm
+{
+    Only,
+    Preferred, // in a \shppict group
+    Fallback   // in a \nonshppict group read in place of the preferred form
+};
+
 struct State
 {
     Destination Dest = Destination::Text;
+    PictureForm Form = PictureForm::Only;
     // Character
     int FontNumber = -1;
     int HalfPoints = 24;
@@ -144,6 +154,9 @@ private:
     void placePicture(const QByteArray& Bytes, PictureKind Kind, double Width, double Height,
                       PictureWrap Wrap);
     void unreadablePicture(const QString& Kind);
+    QString pictureProblem(const QString& Kind) const;
+    void report(const QString& Problem);
+    void settleFallback();
     bool tableWord(std::string_view Word, int Value);
     void tableCheck();
     void openTable();
@@ -156,6 +169,10 @@ private:
     QTextCursor Cursor;
     QStringList* Problems;
     int PicturesSeen = 0; // pictures of the text so far, the one that cannot be read named by its number
+    // A preferred form that could not be read waits for its fallback; its problem is reported when
+    // no fallback follows it or the fallback cannot be read either
+    bool FallbackWanted = false;
+    QString FallbackProblem;
     std::vector<State> Stack{State{}};
     std::size_t Overflow = 0; // groups opened beyond MaxDepth
     int Skip = 0;             // fallback characters still to skip after \uN
@@ -281,6 +298,7 @@ void Parser::run()
     flush();
     if (Stack.back().Dest == Destination::Picture)
         endPicture(Destination::Skip); // a picture cut short is no picture
+    settleFallback();
     if (TableOpen)
         closeTable();
     if (Stack.size() > 1) // the file ended inside its group
@@ -337,6 +355,10 @@ void Parser::closeGroup(qsizetype At)
     }
     if (closed.Dest == Destination::Picture && Stack.back().Dest != Destination::Picture)
         endPicture(Stack.back().Dest);
+    if (closed.Form == PictureForm::Fallback && Stack.back().Form != PictureForm::Fallback) {
+        // the fallback has stood for its preferred form, or the latter's problem stands
+        report(std::exchange(FallbackProblem, QString()));
+    }
     if (closed.Dest == Destination::ShapeValue && Stack.back().Dest != Destination::ShapeValue)
         endShapeValue();
     if (closed.ShapeGroup)
@@ -541,6 +563,7 @@ void Parser::flush()
 {
     if (Pending.isEmpty())
         return;
+    settleFallback();
     tableCheck();
     applyBlockFormat();
     Cursor.insertText(Pending, charFormat());
@@ -549,6 +572,7 @@ void Parser::flush()
 
 void Parser::endParagraph()
 {
+    settleFallback();
     tableCheck();
     flush();
     applyBlockFormat();
@@ -660,10 +684,18 @@ void Parser::controlWord(std::string_view Word, bool HasParameter, long Paramete
                                                                            : Destination::Skip;
         } else if (Word == "shprslt" && ShapeRead.Open && ShapeRead.HasPicture) {
             state.Dest = Destination::Skip; // the shape's picture stands for its result
-        } else if (Word == "fldrslt" || Word == "shp" || Word == "shprslt" || Word == "shppict") {
-            // a field's result, a shape's result and a picture's preferred form are text where
-            // they stand
+        } else if (Word == "shppict") {
+            // a picture's preferred form is text where it stands
+            settleFallback();
+            state.Form = PictureForm::Preferred;
+        } else if (Word == "nonshppict" && FallbackWanted && state.Dest == Destination::Text) {
+            FallbackWanted = false;
+            state.Form = PictureForm::Fallback;
+        } else if (Word == "fldrslt" || Word == "shp" || Word == "shprslt") {
+            // a field's result and a shape's result are text where they stand
         } else if (Word == "pict") {
+            if (state.Form != PictureForm::Fallback)
+                settleFallback();
             if (state.Dest == Destination::Text ||
                 (state.Dest == Destination::ShapeValue && ShapeRead.Name.trimmed() == u"pib")) {
                 state.Dest = Destination::Picture;
@@ -959,7 +991,10 @@ void Parser::placePicture(const QByteArray& Bytes, PictureKind Kind, double Widt
     applyBlockFormat();
     const int column = std::max(Layout.PaperWidth - Layout.MarginLeft - Layout.MarginRight, 1440);
     if (insertPicture(Cursor, Bytes, Kind, Width, Height, Wrap, true, column / 15.0)) {
-        ++PicturesSeen;
+        if (Stack.back().Form == PictureForm::Fallback)
+            FallbackProblem.clear(); // counted with its preferred form
+        else
+            ++PicturesSeen;
         return;
     }
     unreadablePicture(kindName(Kind));
@@ -967,16 +1002,44 @@ void Parser::placePicture(const QByteArray& Bytes, PictureKind Kind, double Widt
 
 void Parser::unreadablePicture(const QString& Kind)
 {
-    ++PicturesSeen;
-    if (Problems == nullptr)
+    switch (Stack.back().Form) {
+    case PictureForm::Fallback:
+        return; // its preferred form's problem stands
+    case PictureForm::Preferred:
+        settleFallback();
+        ++PicturesSeen;
+        FallbackWanted = true;
+        FallbackProblem = pictureProblem(Kind);
         return;
-    Problems->append(
-        Kind.isEmpty()
-            ? QStringLiteral("Slike št. %1 v besedilu ni mogoče prebrati, zato je v dopisu ni.")
-                  .arg(PicturesSeen)
-            : QStringLiteral("Slike št. %1 v besedilu (%2) ni mogoče prebrati, zato je v dopisu ni.")
-                  .arg(PicturesSeen)
-                  .arg(Kind));
+    case PictureForm::Only:
+        ++PicturesSeen;
+        report(pictureProblem(Kind));
+        return;
+    }
+}
+
+void Parser::settleFallback()
+{
+    if (!FallbackWanted)
+        return;
+    FallbackWanted = false;
+    report(std::exchange(FallbackProblem, QString()));
+}
+
+void Parser::report(const QString& Problem)
+{
+    if (Problems != nullptr && !Problem.isEmpty())
+        Problems->append(Problem);
+}
+
+QString Parser::pictureProblem(const QString& Kind) const
+{
+    return Kind.isEmpty()
+               ? QStringLiteral("Slike št. %1 v besedilu ni mogoče prebrati, zato je v dopisu ni.")
+                     .arg(PicturesSeen)
+               : QStringLiteral("Slike št. %1 v besedilu (%2) ni mogoče prebrati, zato je v dopisu ni.")
+                     .arg(PicturesSeen)
+                     .arg(Kind);
 }
 
 void Parser::shapeWord(std::string_view Word, long Parameter)
