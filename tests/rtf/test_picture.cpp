@@ -301,6 +301,28 @@ TEST(RtfPicture, TakesPhotosAtTheResolutionTheyAreShownAt)
                    QStringLiteral("Slike št. 3 v besedilu (EMF) ni mogoče prebrati, zato je v dopisu ni.")}));
 }
 
+// A photo kept at the resolution it is shown at is not scaled again when the letter is stored and
+// read again: its size in twips, a little off its size in pixels, would otherwise make it a pixel
+// smaller and encode it again, losing a little of it each time.
+TEST(RtfPicture, KeepsAScaledPhotoAsItIsWhenStoredAgain)
+{
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    ASSERT_TRUE(insertPicture(cursor, cameraPhoto(), PictureKind::Jpeg, 101.98, 76.485));
+    const QByteArray kept = picturesOf(document).at(0).property(PictureDataProperty).toByteArray();
+    ASSERT_LT(kept.size(), cameraPhoto().size());
+    QByteArray rtf = writeRtf(document);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        QTextDocument again;
+        readRtf(rtf, again);
+        const auto pictures = picturesOf(again);
+        ASSERT_EQ(pictures.size(), 1u);
+        EXPECT_EQ(pictures[0].property(PictureDataProperty).toByteArray(), kept);
+        rtf = writeRtf(again);
+    }
+}
+
 TEST(RtfPicture, InsertsPictureFiles)
 {
     QTemporaryDir dir;

@@ -33,6 +33,10 @@ namespace {
 constexpr qint64 MaxPixels = 120'000'000;
 // A picture is kept with at most this many dots per inch at the size it is shown at.
 constexpr double MaxDotsPerInch = 300;
+// It is scaled down only when it has clearly more dots than that: one scaled already, whose shown
+// size comes back a little smaller from the twips it is stored in, is kept as it is rather than
+// encoded again (and a little worse) every time its letter is read.
+constexpr double ScaleAbove = 1.1;
 
 std::uint32_t le32(const QByteArray& Bytes, qsizetype At)
 {
@@ -147,7 +151,7 @@ std::optional<DecodedPicture> decodePicture(const QByteArray& Bytes, PictureKind
     if (Shown.width() > 0 && Shown.height() > 0) {
         const QSize enough(int(std::ceil(Shown.width() * MaxDotsPerInch / 96.0)),
                            int(std::ceil(Shown.height() * MaxDotsPerInch / 96.0)));
-        if (natural.width() > enough.width() && natural.height() > enough.height())
+        if (natural.width() > enough.width() * ScaleAbove && natural.height() > enough.height() * ScaleAbove)
             target = natural.scaled(enough, Qt::KeepAspectRatioByExpanding);
     }
     const bool scaled = target != natural;

@@ -96,7 +96,7 @@ struct DecodedPicture
 };
 
 // The picture decoded for being shown at Shown (the document's pixels; its natural size when
-// empty). A bitmap of more than 300 dots per inch at that size is decoded at 300 (a JPEG is scaled
+// empty). A bitmap of more than 330 dots per inch at that size is decoded at 300 (a JPEG is scaled
 // while it is decoded) and its bytes are those of the smaller picture: a JPEG again, any other as
 // PNG. Any size up to that of a photo of 120 megapixels is decoded; nullopt for what cannot be.
 std::optional<DecodedPicture> decodePicture(const QByteArray& Bytes, PictureKind Kind, const QSizeF& Shown);
