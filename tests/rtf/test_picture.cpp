@@ -323,6 +323,32 @@ TEST(RtfPicture, KeepsAScaledPhotoAsItIsWhenStoredAgain)
     }
 }
 
+// The header of a PNG of Width x Height pixels of 8-bit RGBA, its pixels cut off.
+QByteArray pngHeaderOnly(quint32 Width, quint32 Height)
+{
+    const auto big32 = [](QByteArray& Bytes, quint32 Value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            Bytes += char((Value >> shift) & 0xFF);
+    };
+    QByteArray chunk("IHDR");
+    big32(chunk, Width);
+    big32(chunk, Height);
+    chunk += QByteArray("\x08\x06\x00\x00\x00", 5);
+    quint32 crc = 0xFFFFFFFF;
+    for (const char c : chunk) {
+        crc ^= quint8(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    big32(png, 13);
+    png += chunk;
+    big32(png, ~crc);
+    big32(png, 1000); // the pixels' chunk begins, and the file ends
+    png += "IDAT";
+    return png;
+}
+
 TEST(RtfPicture, InsertsPictureFiles)
 {
     QTemporaryDir dir;
@@ -359,6 +385,8 @@ TEST(RtfPicture, InsertsPictureFiles)
         {"e.jpeg", jpeg, jpeg, PictureKind::Jpeg, QSizeF(8, 4), ""},
         {"f.png", "not a picture", {}, PictureKind::Png, {}, "Slike \"f.png\" ni mogoče prebrati."},
         {"g.bmp", "BM", {}, PictureKind::Png, {}, "Datoteka \"g.bmp\" ni slika BMP."},
+        // a header of a few bytes claiming 120 megapixels takes no memory for them
+        {"i.png", pngHeaderOnly(10000, 12000), {}, PictureKind::Png, {}, "Slika \"i.png\" je prevelika."},
         {"h.gif",
          "GIF89a",
          {},

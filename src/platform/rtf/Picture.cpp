@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <utility>
 #include <vector>
 
@@ -31,6 +30,11 @@ namespace {
 // Pictures larger than this many pixels (a photo of today's best cameras) are not decoded: a damaged
 // header must not make us allocate gigabytes.
 constexpr qint64 MaxPixels = 120'000'000;
+// Nor is a picture whose image would take more memory than this once decoded: a JPEG is decoded at
+// the size it is kept at, so that any photo fits; other kinds are decoded whole before they are
+// scaled, and a forged header of a few bytes must not take a gigabyte. A page of A4 scanned at 600
+// dots per inch takes 140 MB, a photo of 48 megapixels 183 MB at its own size.
+constexpr qint64 MaxDecodedBytes = 192 * 1024 * 1024;
 // A picture is kept with at most this many dots per inch at the size it is shown at.
 constexpr double MaxDotsPerInch = 300;
 // It is scaled down only when it has clearly more dots than that: one scaled already, whose shown
@@ -104,6 +108,75 @@ std::optional<QByteArray> bmpFileOfDib(const QByteArray& Dib)
     return file;
 }
 
+// A bitmap's bytes as Qt's reader of its kind reads them, its size and image format known from its
+// header before it is decoded.
+class BitmapFile
+{
+public:
+    BitmapFile(const QByteArray& Bytes, PictureKind Kind)
+        : File(Kind == PictureKind::Dib ? bmpFileOfDib(Bytes).value_or(QByteArray()) : Bytes), Buffer(&File)
+    {
+        Buffer.open(QIODevice::ReadOnly);
+        Reader.setDevice(&Buffer);
+        Reader.setFormat(Kind == PictureKind::Png ? "PNG" : Kind == PictureKind::Jpeg ? "JPEG" : "BMP");
+        Reader.setDecideFormatFromContent(false);
+        // ours is MaxDecodedBytes; Qt's own would refuse an ordinary photo
+        Reader.setAllocationLimit(int(MaxDecodedBytes / (1024 * 1024)));
+        Scalable = Kind == PictureKind::Jpeg;
+        Natural = Reader.size();
+    }
+
+    // Whether the header claims more pixels than any picture is decoded with.
+    bool tooManyPixels() const
+    {
+        return Natural.isValid() && qint64(Natural.width()) * Natural.height() > MaxPixels;
+    }
+
+    // The picture's own size; invalid when the header is none of its kind or claims too many pixels.
+    QSize size() const
+    {
+        if (!Natural.isValid() || Natural.isEmpty() || tooManyPixels())
+            return {};
+        return Natural;
+    }
+
+    // Whether the picture decoded for Target (its own size or smaller) fits MaxDecodedBytes.
+    bool fits(const QSize& Target)
+    {
+        const QSize decoded = Scalable ? Target : size();
+        const QImage::Format format = Reader.imageFormat();
+        const qint64 bytesPerPixel =
+            format == QImage::Format_Invalid ? 8 : (QImage::toPixelFormat(format).bitsPerPixel() + 7) / 8;
+        return decoded.isValid() &&
+               qint64(decoded.width()) * decoded.height() * bytesPerPixel <= MaxDecodedBytes;
+    }
+
+    QImage read(const QSize& Target)
+    {
+        if (Target != size())
+            Reader.setScaledSize(Target);
+        return Reader.read();
+    }
+
+private:
+    QByteArray File;
+    QBuffer Buffer;
+    QImageReader Reader;
+    bool Scalable = false;
+    QSize Natural;
+};
+
+// Whether a bitmap is left out for the memory its image would take (a JPEG, decoded at the size it
+// is kept at, only for its header's count of pixels).
+bool pictureTooLarge(const QByteArray& Bytes, PictureKind Kind)
+{
+    if (Kind == PictureKind::Metafile)
+        return false;
+    BitmapFile file(Bytes, Kind);
+    const QSize natural = file.size();
+    return natural.isValid() ? Kind != PictureKind::Jpeg && !file.fits(natural) : file.tooManyPixels();
+}
+
 QString resourceName(const QByteArray& Bytes, PictureKind Kind)
 {
     const QByteArray hash = QCryptographicHash::hash(Bytes, QCryptographicHash::Sha1).toHex();
@@ -128,25 +201,10 @@ std::optional<DecodedPicture> decodePicture(const QByteArray& Bytes, PictureKind
             return std::nullopt;
         return DecodedPicture{Bytes, Kind, std::move(*drawn)};
     }
-    QByteArray file = Bytes;
-    if (Kind == PictureKind::Dib) {
-        std::optional<QByteArray> bmp = bmpFileOfDib(Bytes);
-        if (!bmp)
-            return std::nullopt;
-        file = std::move(*bmp);
-    }
-    QBuffer buffer(&file);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, Kind == PictureKind::Png    ? "PNG"
-                                 : Kind == PictureKind::Jpeg ? "JPEG"
-                                                             : "BMP");
-    const QSize natural = reader.size();
-    if (!natural.isValid() || natural.isEmpty() || qint64(natural.width()) * natural.height() > MaxPixels)
+    BitmapFile file(Bytes, Kind);
+    const QSize natural = file.size();
+    if (!natural.isValid())
         return std::nullopt;
-    // Qt's guard against huge pictures would refuse an ordinary photo; ours is MaxPixels
-    reader.setAllocationLimit(
-        int(std::min<qint64>(qint64(natural.width()) * natural.height() * 8 / (1024 * 1024) + 1,
-                             std::numeric_limits<int>::max())));
     QSize target = natural;
     if (Shown.width() > 0 && Shown.height() > 0) {
         const QSize enough(int(std::ceil(Shown.width() * MaxDotsPerInch / 96.0)),
@@ -154,10 +212,10 @@ std::optional<DecodedPicture> decodePicture(const QByteArray& Bytes, PictureKind
         if (natural.width() > enough.width() * ScaleAbove && natural.height() > enough.height() * ScaleAbove)
             target = natural.scaled(enough, Qt::KeepAspectRatioByExpanding);
     }
+    if (!file.fits(target))
+        return std::nullopt;
     const bool scaled = target != natural;
-    if (scaled)
-        reader.setScaledSize(target);
-    QImage image = reader.read();
+    QImage image = file.read(target);
     if (image.isNull())
         return std::nullopt;
     if (!scaled)
@@ -181,13 +239,7 @@ bool insertPicture(QTextCursor& Cursor, const QByteArray& Bytes, PictureKind Kin
     QSizeF shown(Width, Height);
     if (shown.width() <= 0 || shown.height() <= 0) {
         // the picture's own size, read from its header without decoding it
-        shown = QSizeF();
-        if (Kind != PictureKind::Metafile) {
-            QByteArray file = Kind == PictureKind::Dib ? bmpFileOfDib(Bytes).value_or(QByteArray()) : Bytes;
-            QBuffer buffer(&file);
-            buffer.open(QIODevice::ReadOnly);
-            shown = QImageReader(&buffer).size();
-        }
+        shown = Kind == PictureKind::Metafile ? QSizeF() : QSizeF(BitmapFile(Bytes, Kind).size());
     }
     if (MaxWidth > 0 && shown.width() > MaxWidth && shown.height() > 0)
         shown = QSizeF(MaxWidth, shown.height() * MaxWidth / shown.width());
@@ -452,8 +504,11 @@ bool insertPictureFile(QTextCursor& Cursor, const QString& Path, QString* Error)
         return fail(QStringLiteral("Vrsta slike \"%1\" ni podprta (BMP, WMF, PNG ali JPEG).").arg(fileName));
     }
     if (!insertPicture(Cursor, bytes, kind, width, height, PictureWrap::InLine, false,
-                       pageTextWidth(*Cursor.document())))
+                       pageTextWidth(*Cursor.document()))) {
+        if (pictureTooLarge(bytes, kind))
+            return fail(QStringLiteral("Slika \"%1\" je prevelika.").arg(fileName));
         return fail(QStringLiteral("Slike \"%1\" ni mogoče prebrati.").arg(fileName));
+    }
     return true;
 }
 

@@ -98,7 +98,8 @@ struct DecodedPicture
 // The picture decoded for being shown at Shown (the document's pixels; its natural size when
 // empty). A bitmap of more than 330 dots per inch at that size is decoded at 300 (a JPEG is scaled
 // while it is decoded) and its bytes are those of the smaller picture: a JPEG again, any other as
-// PNG. Any size up to that of a photo of 120 megapixels is decoded; nullopt for what cannot be.
+// PNG. A JPEG of up to 120 megapixels is decoded; a picture of another kind, decoded whole before it
+// is scaled, only when its image takes at most 192 MB. Nullopt for what cannot be decoded.
 std::optional<DecodedPicture> decodePicture(const QByteArray& Bytes, PictureKind Kind, const QSizeF& Shown);
 
 // Inserts at Cursor a picture of these bytes at the given size in pixels (its natural size when
