@@ -710,8 +710,8 @@ void Parser::controlWord(std::string_view Word, bool HasParameter, long Paramete
             }
         } else if (Word.substr(0, std::min<std::size_t>(Word.size(), 6)) == "header" ||
                    Word.substr(0, std::min<std::size_t>(Word.size(), 6)) == "footer") {
-            // not shown, but written back as it stands
-            state.KeepAsItIs = Stack.size() > 1 && state.Dest == Destination::Text;
+            // not shown, but written back as it stands: a group of its own within the document's
+            state.KeepAsItIs = Stack.size() > 2 && state.Dest == Destination::Text;
             state.Dest = Destination::Skip;
         } else if (Word == "bkmkstart" || Word == "bkmkend") {
             if (state.Dest == Destination::Text) {
