@@ -35,6 +35,13 @@ struct PageLayout
     int MarginTop = 1440;
     int MarginBottom = 1440;
 
+    // The width of the text between the margins, in twips; an inch at least.
+    int textWidth() const
+    {
+        const int width = PaperWidth - MarginLeft - MarginRight;
+        return width > 1440 ? width : 1440;
+    }
+
     bool operator==(const PageLayout&) const = default;
 };
 

@@ -461,8 +461,7 @@ void fitPicturesToWidth(QTextDocument* Document, double Width)
 
 double pageTextWidth(const QTextDocument& Document)
 {
-    const PageLayout page = pageLayout(Document);
-    return std::max(page.PaperWidth - page.MarginLeft - page.MarginRight, 1440) / 15.0;
+    return pageLayout(Document).textWidth() / 15.0;
 }
 
 bool insertPictureFile(QTextCursor& Cursor, const QString& Path, QString* Error)

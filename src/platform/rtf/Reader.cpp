@@ -989,8 +989,7 @@ void Parser::placePicture(const QByteArray& Bytes, PictureKind Kind, double Widt
 {
     tableCheck();
     applyBlockFormat();
-    const int column = std::max(Layout.PaperWidth - Layout.MarginLeft - Layout.MarginRight, 1440);
-    if (insertPicture(Cursor, Bytes, Kind, Width, Height, Wrap, true, column / 15.0)) {
+    if (insertPicture(Cursor, Bytes, Kind, Width, Height, Wrap, true, Layout.textWidth() / 15.0)) {
         if (Stack.back().Form == PictureForm::Fallback)
             FallbackProblem.clear(); // counted with its preferred form
         else
@@ -1095,7 +1094,7 @@ void Parser::endShape()
     } else {
         // text on both sides (or on the wider one): one side is all Qt lays out, the free one of a
         // picture standing on the right
-        const long column = std::max(Layout.PaperWidth - Layout.MarginLeft - Layout.MarginRight, 1440);
+        const long column = Layout.textWidth();
         const bool right = shape.Across == 3 || (shape.Across < 0 && shape.Left + shape.Right > column);
         wrap = right ? PictureWrap::Left : PictureWrap::Both;
     }

@@ -307,8 +307,7 @@ void Writer::frame(QTextFrame::iterator Begin, QTextFrame::iterator End, bool In
 void Writer::table(const QTextTable& Table)
 {
     const QTextTableFormat format = Table.format();
-    const PageLayout layout = pageLayout(Doc);
-    const int textWidth = std::max(layout.PaperWidth - layout.MarginLeft - layout.MarginRight, 1440);
+    const int textWidth = pageLayout(Doc).textWidth();
     // the columns' widths in twips: fixed ones as they are, percentages of the text's width, the
     // rest sharing what is left
     const int columns = Table.columns();
@@ -492,8 +491,7 @@ void Writer::picture(const QTextImageFormat& Format)
         Body += "{\\*\\shppict" + picture + '}';
         return;
     }
-    const PageLayout layout = pageLayout(Doc);
-    const int column = std::max(layout.PaperWidth - layout.MarginLeft - layout.MarginRight, 1440);
+    const int column = pageLayout(Doc).textWidth();
     const bool right = wrap == PictureWrap::Left;
     const int shapeWidth = twips(width);
     const int left = right ? std::max(column - shapeWidth, 0) : 0;
