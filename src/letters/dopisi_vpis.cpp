@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 TSDopisi_vpis* SDopisi_vpis = nullptr;
 
@@ -125,6 +126,8 @@ TSDopisi_vpis::TSDopisi_vpis(QWidget* parent)
     connect(cxButton1, &QPushButton::clicked, this, &TSDopisi_vpis::cxButton1Click);
     connect(DBWPRichText1, &ui::RichEdit::characterAttrChanged, this,
             &TSDopisi_vpis::DBWPRichText1CharacterAttrChange);
+    connect(DBWPRichText1, &ui::RichEdit::picturesUnreadable, this,
+            [](const QStringList& problems) { SOpozorilo->print(false, problems.join(u'\n')); });
 
     loadLetter();
 }
@@ -141,7 +144,7 @@ void TSDopisi_vpis::loadLetter()
     if (!ds->active() || (ds->isEmpty() && !ds->editing()))
         return;
     const QByteArray text = ds->fieldByName(QStringLiteral("VSEBINA")).asBytes();
-    DBWPRichText1->setRtf(text);
+    m_unreadablePictures = DBWPRichText1->setRtf(text);
     if (text.trimmed().isEmpty())
         DBWPRichText1->setPageLayout(storedPage(*ds));
     DBWPRichText1CharacterAttrChange();
@@ -165,6 +168,9 @@ void TSDopisi_vpis::FormShow()
     else
         DBWPRichText1->setFocus(Qt::OtherFocusReason);
     DBWPRichText1CharacterAttrChange();
+    // pictures of the stored letter that could not be read are not lost without a word
+    if (!m_unreadablePictures.isEmpty())
+        SOpozorilo->print(false, std::exchange(m_unreadablePictures, {}).join(u'\n'));
 }
 
 void TSDopisi_vpis::reject()

@@ -3,6 +3,7 @@
 #include "forms/FormSupport.h"
 
 #include <QDialog>
+#include <QStringList>
 
 class QAction;
 class QComboBox;
@@ -135,6 +136,7 @@ private:
     void leave(int result);
 
     ui::FormVariable m_variable;
+    QStringList m_unreadablePictures; // of the letter loaded, told when the editor shows
     bool m_leaving = false;
     bool m_shown = false;
 };

@@ -44,7 +44,8 @@ public:
 
     // Places the letter view of the report as the chosen letter's four margins say (in hundreds of the
     // template's design units, 96 to an inch). The template lets the letter fill its band whatever
-    // these bounds are.
+    // these bounds are; within the band the letter's text keeps the margins of its own page, as the
+    // letter's RTF gives them (the same margins the editor stores in these columns).
     static void placeLetter(report::Report& report, const QVariant& letterId);
 
 protected:

@@ -25,6 +25,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QWheelEvent>
 
 namespace {
@@ -608,6 +609,50 @@ TEST(TextSearch, MarksTheFoundCharactersOfTheLine)
         EXPECT_NEAR(match->box.width(), 3 * advance, 0.01);
         EXPECT_NEAR(match->box.top(), run.box().top(), 1e-9);
         EXPECT_NEAR(match->box.height(), run.box().height(), 1e-9);
+    }
+}
+
+// The lines of rich text (a letter) are searched as the text runs are.
+TEST(TextSearch, FindsTheTextOfRichText)
+{
+    RowsTable rows;
+    rows.add(1, "Spoštovani na obrazcu");
+    const auto r = reportOver(
+        rows, templateText({"report R", "dataset Rows", "page P", "margins 0 0 0 0", "band M masterdata 80",
+                            "data Rows", "rich L 20 30 120 40", "text T 20 10 120 10",
+                            "font \"Courier New\" 12pt bold", "line [Rows.\"NAME\"]"}));
+    auto letter = std::make_shared<QTextDocument>();
+    letter->setPlainText(QString::fromUtf8("Spoštovani gospod Novak,\nprosimo za plačilo. Lep pozdrav"));
+    r->find<report::RichObject>(QStringLiteral("L"))->setDocument(letter);
+    ASSERT_TRUE(r->prepare());
+    const auto& items = r->prepared().page(0)->items;
+    ASSERT_EQ(items.size(), 2u);
+    const QRectF letterBox = std::get<report::RichItem>(items[0]).box;
+
+    const struct
+    {
+        const char* text;
+        report::TextPosition from;
+        int item;  // -1: none
+        int start; // in the run's text or the letter
+    } cases[] = {
+        {"POZDRAV", {0, 0, 0}, 0, 49},
+        {"spoštovani", {0, 0, 1}, 1, 0},
+        {"spoštovani", {0, 1, 1}, 0, 0},
+        {"Novak, prosimo", {0, 0, 0}, -1, 0}, // not across lines
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto match = report::findText(r->prepared(), QString::fromUtf8(c.text), c.from);
+        ASSERT_EQ(match.has_value(), c.item >= 0);
+        if (!match)
+            continue;
+        EXPECT_EQ(match->at.item, c.item);
+        EXPECT_EQ(match->at.start, c.start);
+        if (c.item == 0) {
+            EXPECT_TRUE(letterBox.contains(match->box)) << "the characters within the letter";
+            EXPECT_GT(match->box.width(), 2);
+        }
     }
 }
 

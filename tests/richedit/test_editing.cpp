@@ -236,12 +236,35 @@ TEST_F(EditorTest, UndoAndRedo)
     EXPECT_EQ(editor.document()->toPlainText(), "abc");
 }
 
-TEST_F(EditorTest, InsertsTodaysDate)
+TEST_F(EditorTest, InsertsTodaysDateWithItsFourDigitYear)
 {
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::Slovenian, QLocale::Slovenia));
     type("Ljubljana, ");
     trigger(A::InsertDate);
-    EXPECT_EQ(editor.document()->toPlainText(),
-              "Ljubljana, " + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+    QLocale::setDefault(saved);
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(editor.document()->toPlainText(), QStringLiteral("Ljubljana, %1. %2. %3")
+                                                    .arg(today.day())
+                                                    .arg(today.month(), 2, 10, QLatin1Char('0'))
+                                                    .arg(today.year()));
+}
+
+// A picture that cannot be read, in a letter loaded or in RTF pasted, is named, not lost unsaid.
+TEST_F(EditorTest, PicturesThatCannotBeReadAreNamed)
+{
+    const QByteArray rtf = R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0 Slika: {\pict\jpegblip ffd8ffe000}})";
+    const QStringList expected{
+        QStringLiteral("Slike št. 1 v besedilu (JPEG) ni mogoče prebrati, zato je v dopisu ni.")};
+    EXPECT_EQ(editor.setRtf(rtf), expected);
+    QSignalSpy told(&editor, &ui::RichEdit::picturesUnreadable);
+    auto* mime = new QMimeData;
+    mime->setData("text/rtf", rtf);
+    QGuiApplication::clipboard()->setMimeData(mime);
+    trigger(A::Paste);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.front().front().toStringList(), expected);
+    EXPECT_EQ(editor.document()->toPlainText(), "Slika: Slika: ");
 }
 
 TEST_F(EditorTest, FontOfTheSelectionAndOfTyping)

@@ -1,11 +1,15 @@
 #include "EditorFixture.h"
 
+#include "MegabyteTexts.h"
 #include "platform/richedit/Ruler.h"
 
 #include <QGraphicsView>
 #include <QGridLayout>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTextLayout>
+
+#include <vector>
 
 namespace {
 
@@ -133,6 +137,49 @@ TEST_F(PageTest, PageLayoutTravelsWithTheLetter)
     other.setRtf({});
     EXPECT_EQ(other.pageLayout(), rtf::PageLayout());
     EXPECT_TRUE(other.document()->isEmpty());
+}
+
+// Where each line of the document's first paragraph starts.
+std::vector<int> lineStarts(const QTextDocument& document)
+{
+    std::vector<int> starts;
+    const QTextLayout* layout = document.begin().layout();
+    for (int i = 0; layout && i < layout->lineCount(); ++i)
+        starts.push_back(layout->lineAt(i).textStart());
+    return starts;
+}
+
+// Lines break at word boundaries; a word wider than its line breaks anywhere.
+TEST_F(PageTest, AWordWiderThanItsLineBreaksAnywhere)
+{
+    const QString words = QStringLiteral("Spoštovani gospod, ").repeated(20);
+    const QString wide = QString(300, u'x');
+    for (const QString& text : {words, wide + u' ' + words}) {
+        editor.setRtf("{\\rtf1\\ansi\\f0\\fs22 " + text.toUtf8() + "}");
+        const QString laid = editor.document()->begin().text();
+        const std::vector<int> starts = lineStarts(*editor.document());
+        ASSERT_GT(starts.size(), 3u);
+        for (std::size_t i = 1; i < starts.size(); ++i) {
+            if (starts[i] > wide.size() || !laid.startsWith(wide)) {
+                EXPECT_EQ(laid[starts[i] - 1], u' ') << "line " << i << " starts within a word";
+            }
+        }
+    }
+    EXPECT_GT(lineStarts(*editor.document())[1], 0) << "the wide word is broken";
+}
+
+// A megabyte of any text, a single word included, is laid out in the editor within two seconds.
+TEST_F(PageTest, AMegabyteOfAnyTextIsLaidOutInTime)
+{
+    for (const MegabyteText& c : megabyteTexts()) {
+        SCOPED_TRACE(c.Name);
+        const LayoutTiming timing;
+        editor.setRtf("{\\rtf1\\ansi\\f0\\fs22 " + c.Text.toLatin1() + "}");
+        const qreal height = editor.document()->size().height();
+        QCoreApplication::processEvents();
+        EXPECT_LE(timing.report(c.Name), LayoutAllowedMs);
+        EXPECT_GT(height, 1000) << "the text is broken into lines";
+    }
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include <QSpinBox>
 #include <QTextTable>
 
+#include <utility>
+
 namespace {
 
 // The edges of a cell that draw a line, as "LRTB" with a dash for each one off.
@@ -197,6 +199,43 @@ TEST_F(TableTest, BorderChoices)
     caretIn(table, 0, 0);
     trigger(A::BordersNone);
     EXPECT_EQ(allEdges(table), (E{"----", "-RTB", "LR-B", "LRTB"}));
+}
+
+// Tab goes to the next cell and Shift+Tab to the one before, selecting its text, as in word
+// processors; Tab in the last cell adds a row. Outside a table Tab is a tab character.
+TEST_F(TableTest, TabMovesBetweenCells)
+{
+    QTextTable* table = createTable(2, 2);
+    ASSERT_NE(table, nullptr);
+    const auto cell = [&] {
+        const QTextTableCell at = table->cellAt(edit()->textCursor());
+        return std::make_pair(at.row(), at.column());
+    };
+    type("a");
+    key(Qt::Key_Tab);
+    type("b");
+    key(Qt::Key_Tab);
+    EXPECT_EQ(cell(), std::make_pair(1, 0));
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(cell(), std::make_pair(0, 1));
+    EXPECT_EQ(edit()->textCursor().selectedText(), "b");
+    key(Qt::Key_Tab);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(cell(), std::make_pair(1, 1));
+    key(Qt::Key_Tab);
+    EXPECT_EQ(table->rows(), 3);
+    EXPECT_EQ(cell(), std::make_pair(2, 0));
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(cell(), std::make_pair(1, 1));
+    EXPECT_FALSE(editor.document()->toPlainText().contains(u'\t'));
+    EXPECT_EQ(table->cellAt(0, 0).firstCursorPosition().block().text(), "a");
+    EXPECT_EQ(table->cellAt(0, 1).firstCursorPosition().block().text(), "b");
+
+    QTextCursor after = edit()->textCursor();
+    after.movePosition(QTextCursor::End);
+    edit()->setTextCursor(after);
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(editor.document()->toPlainText().endsWith(u'\t'));
 }
 
 } // namespace

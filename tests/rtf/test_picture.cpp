@@ -5,6 +5,7 @@
 #include "platform/rtf/Reader.h"
 #include "platform/rtf/Writer.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 using namespace rtf;
@@ -110,6 +112,7 @@ TEST(RtfPicture, ReadsPicturesOfRtf)
         QByteArray Bytes; // empty: no picture
         PictureKind Kind;
         QSizeF Size;
+        const char* Problem = nullptr; // the kind named in the problem reported, if any
     } cases[] = {
         {"png with goal size", "{\\pict\\pngblip\\picw3\\pich2\\picwgoal450\\pichgoal300\n" + hex(png) + "}",
          png, PictureKind::Png, QSizeF(30, 20)},
@@ -127,6 +130,29 @@ TEST(RtfPicture, ReadsPicturesOfRtf)
         {"preferred form over its fallback",
          "{\\*\\shppict{\\pict\\pngblip " + hex(png) + "}}{\\nonshppict{\\pict\\dibitmap0 " + hex(dib) + "}}",
          png, PictureKind::Png, QSizeF(3, 2)},
+        {"preferred form over its unreadable fallback",
+         "{\\*\\shppict{\\pict\\pngblip " + hex(png) + "}}{\\nonshppict{\\pict\\emfblip 0100}}", png,
+         PictureKind::Png, QSizeF(3, 2)},
+        {"fallback for an enhanced metafile",
+         "{\\*\\shppict{\\pict\\emfblip 0100}}{\\nonshppict{\\pict\\wmetafile8\\picw2540\\pich1270 " +
+             hex(wmf) + "}}",
+         wmf, PictureKind::Metafile, QSizeF(96, 48)},
+        {"fallback for a damaged picture",
+         "{\\*\\shppict{\\pict\\pngblip " + hex(png.left(20)) + "}}{\\nonshppict{\\pict\\dibitmap0 " +
+             hex(dib) + "}}",
+         dib, PictureKind::Dib, QSizeF(2, 2)},
+        {"neither form readable",
+         "{\\*\\shppict{\\pict\\emfblip 0100}}{\\nonshppict{\\pict\\pngblip " + hex(png.left(20)) + "}}",
+         {},
+         PictureKind::Png,
+         {},
+         "EMF"},
+        {"preferred form without its fallback",
+         "{\\*\\shppict{\\pict\\emfblip 0100}}",
+         {},
+         PictureKind::Png,
+         {},
+         "EMF"},
         {"shape's picture over its result",
          "{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv {\\pict\\dibitmap0\\picw2\\pich2 " + hex(dib) +
              "}}}}{\\shprslt{\\pict\\pngblip " + hex(png) + "}}}",
@@ -134,13 +160,14 @@ TEST(RtfPicture, ReadsPicturesOfRtf)
         {"result of a shape without a picture",
          "{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 202}}}{\\shprslt{\\pict\\pngblip " + hex(png) + "}}}",
          png, PictureKind::Png, QSizeF(3, 2)},
-        {"enhanced metafile skipped", "{\\pict\\emfblip " + hex(png) + "}", {}, PictureKind::Png, {}},
-        {"truncated png", "{\\pict\\pngblip " + hex(png.left(20)) + "}", {}, PictureKind::Png, {}},
+        {"enhanced metafile skipped", "{\\pict\\emfblip " + hex(png) + "}", {}, PictureKind::Png, {}, "EMF"},
+        {"truncated png", "{\\pict\\pngblip " + hex(png.left(20)) + "}", {}, PictureKind::Png, {}, "PNG"},
         {"bad metafile",
          "{\\pict\\wmetafile8 " + hex(wmfRectangle(Qt::blue, false)) + "}",
          {},
          PictureKind::Png,
-         {}},
+         {},
+         "WMF"},
         {"binary count past the end",
          "{\\pict\\pngblip\\bin99999999999 " + png.left(10),
          {},
@@ -150,7 +177,14 @@ TEST(RtfPicture, ReadsPicturesOfRtf)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         QTextDocument document;
-        readRtf("{\\rtf1\\ansi pred " + c.Rtf + " po}", document);
+        QStringList problems;
+        readRtf("{\\rtf1\\ansi pred " + c.Rtf + " po}", document, &problems);
+        EXPECT_EQ(problems,
+                  c.Problem == nullptr
+                      ? QStringList()
+                      : QStringList(QStringLiteral("Slike št. 1 v besedilu (%1) ni mogoče prebrati, "
+                                                   "zato je v dopisu ni.")
+                                        .arg(QLatin1String(c.Problem))));
         const auto pictures = picturesOf(document);
         if (c.Bytes.isEmpty()) {
             EXPECT_TRUE(pictures.empty());
@@ -213,6 +247,108 @@ TEST(RtfPicture, RoundTripKeepsBytesSizesAndWrap)
     EXPECT_EQ(writeRtf(again), rtf);
 }
 
+// The width of the text on the letter's default page, in pixels: 11906 - 2 x 1882 twips.
+constexpr double TextWidth = (11906 - 2 * 1882) / 15.0;
+
+// A photo of today's cameras: 8000 x 6000 pixels, as JPEG.
+QByteArray cameraPhoto()
+{
+    QImage photo(8000, 6000, QImage::Format_Grayscale8);
+    for (int y = 0; y < photo.height(); ++y)
+        std::memset(photo.scanLine(y), y * 255 / photo.height(), photo.width());
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "JPEG", 80);
+    return jpeg;
+}
+
+// A photo of any size is taken, as wide as the text at most and kept at no more than 300 dots per
+// inch at that size, both from its file and from RTF; a picture that cannot be read is named.
+TEST(RtfPicture, TakesPhotosAtTheResolutionTheyAreShownAt)
+{
+    const QByteArray photo = cameraPhoto();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.filePath("foto.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(photo);
+    file.close();
+    QTextDocument inserted;
+    QTextCursor cursor(&inserted);
+    QString error;
+    EXPECT_TRUE(insertPictureFile(cursor, file.fileName(), &error)) << error.toStdString();
+    QTextDocument read;
+    QStringList problems;
+    readRtf("{\\rtf1\\ansi {\\pict\\jpegblip\\picw8000\\pich6000 " + photo.toHex() +
+                "}{\\pict\\pngblip 89504e470d0a}{\\pict\\emfblip 0100}}",
+            read, &problems);
+    for (const QTextDocument* document : {&inserted, &read}) {
+        const auto pictures = picturesOf(*document);
+        ASSERT_EQ(pictures.size(), 1u);
+        EXPECT_DOUBLE_EQ(pictures[0].width(), TextWidth);
+        EXPECT_DOUBLE_EQ(pictures[0].height(), TextWidth * 6000 / 8000);
+        const QByteArray stored = pictures[0].property(PictureDataProperty).toByteArray();
+        EXPECT_EQ(PictureKind(pictures[0].intProperty(PictureKindProperty)), PictureKind::Jpeg);
+        EXPECT_LT(stored.size(), photo.size());
+        const QSize kept = decodePicture(stored, PictureKind::Jpeg).value_or(QImage()).size();
+        EXPECT_NEAR(kept.width(), TextWidth / 96 * 300, 2) << "300 dots per inch of the shown width";
+        EXPECT_NEAR(kept.height(), TextWidth * 6000 / 8000 / 96 * 300, 2);
+    }
+    EXPECT_EQ(problems,
+              QStringList(
+                  {QStringLiteral("Slike št. 2 v besedilu (PNG) ni mogoče prebrati, zato je v dopisu ni."),
+                   QStringLiteral("Slike št. 3 v besedilu (EMF) ni mogoče prebrati, zato je v dopisu ni.")}));
+}
+
+// A photo kept at the resolution it is shown at is not scaled again when the letter is stored and
+// read again: its size in twips, a little off its size in pixels, would otherwise make it a pixel
+// smaller and encode it again, losing a little of it each time.
+TEST(RtfPicture, KeepsAScaledPhotoAsItIsWhenStoredAgain)
+{
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    ASSERT_TRUE(insertPicture(cursor, cameraPhoto(), PictureKind::Jpeg, 101.98, 76.485));
+    const QByteArray kept = picturesOf(document).at(0).property(PictureDataProperty).toByteArray();
+    ASSERT_LT(kept.size(), cameraPhoto().size());
+    QByteArray rtf = writeRtf(document);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        QTextDocument again;
+        readRtf(rtf, again);
+        const auto pictures = picturesOf(again);
+        ASSERT_EQ(pictures.size(), 1u);
+        EXPECT_EQ(pictures[0].property(PictureDataProperty).toByteArray(), kept);
+        rtf = writeRtf(again);
+    }
+}
+
+// The header of a PNG of Width x Height pixels of 8-bit RGBA, its pixels cut off.
+QByteArray pngHeaderOnly(quint32 Width, quint32 Height)
+{
+    const auto big32 = [](QByteArray& Bytes, quint32 Value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            Bytes += char((Value >> shift) & 0xFF);
+    };
+    QByteArray chunk("IHDR");
+    big32(chunk, Width);
+    big32(chunk, Height);
+    chunk += QByteArray("\x08\x06\x00\x00\x00", 5);
+    quint32 crc = 0xFFFFFFFF;
+    for (const char c : chunk) {
+        crc ^= quint8(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    big32(png, 13);
+    png += chunk;
+    big32(png, ~crc);
+    big32(png, 1000); // the pixels' chunk begins, and the file ends
+    png += "IDAT";
+    return png;
+}
+
 TEST(RtfPicture, InsertsPictureFiles)
 {
     QTemporaryDir dir;
@@ -240,12 +376,17 @@ TEST(RtfPicture, InsertsPictureFiles)
         {"a.bmp", bmp, tinyDib(), PictureKind::Dib, QSizeF(2, 2), ""},
         {"b.wmf", placeableHeader(1440, 720, 1440) + wmfRectangle(), wmfRectangle(), PictureKind::Metafile,
          QSizeF(96, 48), ""},
+        // wider than the text between the page's margins: as wide as the text
         {"c.WMF", wmfRectangle(), wmfRectangle(), PictureKind::Metafile,
-         QSizeF(decodePicture(wmfRectangle(), PictureKind::Metafile).value_or(QImage()).size()), ""},
+         QSizeF(decodePicture(wmfRectangle(), PictureKind::Metafile).value_or(QImage()).size())
+             .scaled(TextWidth, 1e6, Qt::KeepAspectRatio),
+         ""},
         {"d.png", tinyPng(), tinyPng(), PictureKind::Png, QSizeF(3, 2), ""},
         {"e.jpeg", jpeg, jpeg, PictureKind::Jpeg, QSizeF(8, 4), ""},
         {"f.png", "not a picture", {}, PictureKind::Png, {}, "Slike \"f.png\" ni mogoče prebrati."},
         {"g.bmp", "BM", {}, PictureKind::Png, {}, "Datoteka \"g.bmp\" ni slika BMP."},
+        // a header of a few bytes claiming 120 megapixels takes no memory for them
+        {"i.png", pngHeaderOnly(10000, 12000), {}, PictureKind::Png, {}, "Slika \"i.png\" je prevelika."},
         {"h.gif",
          "GIF89a",
          {},

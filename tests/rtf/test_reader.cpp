@@ -157,7 +157,11 @@ std::vector<ReadCase> readCases()
          R"({\rtf1\ansi page {\field{\*\fldinst PAGE}{\fldrslt 3}} of {\field{\*\fldinst HYPERLINK "x"}{\fldrslt [OBRAZCI.X]}}})",
          "page 3 of [OBRAZCI.X]",
          [](const QTextDocument& d) { EXPECT_FALSE(isMergeField(formatOf(d, "3"))); }},
+        {"a header is kept as it stands", R"({\rtf1\ansi{\header\pard Glava\par}besedilo})", "besedilo",
+         [](const QTextDocument& d) { EXPECT_EQ(headersAndFooters(d), R"({\header\pard Glava\par})"); }},
         // Malformed input gives what could be read of it.
+        {"header not in a group of its own", R"({\rtf1\ansi besedilo \header Glava\par})", "besedilo ",
+         [](const QTextDocument& d) { EXPECT_TRUE(headersAndFooters(d).isEmpty()); }},
         {"unbalanced groups", R"({\rtf1\ansi a}}}b{{{c)", "abc", {}},
         {"deep nesting", QByteArray(200000, '{') + "deep" + QByteArray(10, '}') + "er", "deeper", {}},
         {"huge numbers",

@@ -7,8 +7,12 @@
 #include "TextLayout.h"
 #include "platform/db/DataSet.h"
 #include "platform/rtf/Document.h"
+#include "platform/rtf/Picture.h"
+#include "platform/ui/DBDateEdit.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QDateTime>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -34,6 +38,31 @@ constexpr int kMaxChildDepth = 32;
     throw std::runtime_error(message.toStdString());
 }
 
+// A value as rich text shows it, without a display format: a date as the program's date editors show
+// it, with its four-digit year (20. 12. 2026), a number with its decimals as they are and no
+// thousands mark (1234,5); anything else as its text.
+QString plainText(const ReferenceValue& v)
+{
+    const QLocale locale;
+    switch (v.value.typeId()) {
+    case QMetaType::QDate:
+        return locale.toString(v.value.toDate(), ui::DBDateEdit::dateFormat(locale));
+    case QMetaType::QDateTime: {
+        const QDateTime at = v.value.toDateTime();
+        return locale.toString(at.date(), ui::DBDateEdit::dateFormat(locale)) + u' ' +
+               locale.toString(at.time(), QLocale::ShortFormat);
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        QLocale plain = locale;
+        plain.setNumberOptions(plain.numberOptions() | QLocale::OmitGroupSeparator);
+        return plain.toString(v.value.toDouble(), 'g', 15);
+    }
+    default:
+        return v.plain;
+    }
+}
+
 // The rich text of a document with its expressions replaced by the values of the current rows: the
 // expressions written as text in square brackets, and the merge fields, each one object character
 // that carries its expression (the letters' merge fields, platform/rtf/Document.h). A value takes the
@@ -54,7 +83,7 @@ std::shared_ptr<QTextDocument> mergedDocument(const Report& report, const QTextD
     auto value = [&](QStringView expression) -> std::optional<QString> {
         const std::optional<Reference> ref = parseReference(expression);
         if (ref && resolves(report, *ref))
-            return evaluate(report, *ref).plain;
+            return plainText(evaluate(report, *ref));
         return std::nullopt;
     };
 
@@ -101,8 +130,23 @@ std::shared_ptr<QTextDocument> mergedDocument(const Report& report, const QTextD
     return document;
 }
 
-// Takes off the lines of a laid-out document that do not fit wholly into its height (pixels): what
-// does not fit is cut off, not drawn half.
+// Whether the line holds a picture.
+bool holdsPicture(const QTextBlock& block, const QTextLine& line)
+{
+    const int start = block.position() + line.textStart();
+    const int end = start + line.textLength();
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.position() < end && fragment.position() + fragment.length() > start &&
+            fragment.charFormat().isImageFormat())
+            return true;
+    }
+    return false;
+}
+
+// Takes off the lines of a laid-out document below its height (pixels). A line of text that does
+// not fit wholly is cut off, not drawn half; a line with a picture that begins above the bottom
+// stays, drawn down to the bottom, so that a picture taller than the room left shows what fits.
 void cutDocument(QTextDocument& document, qreal height)
 {
     QAbstractTextDocumentLayout* layout = document.documentLayout();
@@ -114,9 +158,12 @@ void cutDocument(QTextDocument& document, qreal height)
         const QTextLayout* lines = block.layout();
         for (int i = 0; lines && i < lines->lineCount(); ++i) {
             const QTextLine line = lines->lineAt(i);
-            if (blockBox.top() + line.rect().bottom() > height + 0.01)
+            const bool fits = blockBox.top() + line.rect().bottom() <= height + 0.01;
+            if (!fits && !(blockBox.top() + line.y() < height && holdsPicture(block, line)))
                 break;
             cut = block.position() + line.textStart() + line.textLength();
+            if (!fits)
+                break;
         }
         QTextCursor cursor(&document);
         cursor.setPosition(cut);
@@ -124,6 +171,21 @@ void cutDocument(QTextDocument& document, qreal height)
         cursor.removeSelectedText();
         return;
     }
+}
+
+// The box of a document's text inside Box (mm) when its own page has its corner at Corner: between
+// the page's left and right margins and below its top margin, never outside Box.
+QRectF textOnPage(const QTextDocument& document, const QRectF& box, QPointF corner)
+{
+    constexpr qreal mmPerTwip = 25.4 / 1440;
+    const rtf::PageLayout page = rtf::pageLayout(document);
+    corner += box.topLeft();
+    const qreal left = std::max(box.left(), corner.x() + page.MarginLeft * mmPerTwip);
+    const qreal right = std::min(box.right(), corner.x() + (page.PaperWidth - page.MarginRight) * mmPerTwip);
+    const qreal top = std::max(box.top(), corner.y() + page.MarginTop * mmPerTwip);
+    if (right - left < 10 || box.bottom() - top < 1)
+        return box; // margins that leave no room for the text are not followed
+    return QRectF(left, top, right - left, box.bottom() - top);
 }
 
 class Runner
@@ -368,9 +430,15 @@ private:
         }
         const QRectF bounds =
             object.fillBand ? QRectF(0, 0, m_page->bandWidth(), band.height) : object.bounds();
-        const QRectF box = bounds.marginsRemoved(object.gaps);
+        QRectF box = bounds.marginsRemoved(object.gaps);
+        if (object.pageCorner)
+            box =
+                textOnPage(*source, box, *object.pageCorner - QPointF(object.gaps.left(), object.gaps.top()));
         document->setDocumentMargin(0);
-        document->setTextWidth(box.width() * 96 / 25.4);
+        const qreal width = box.width() * 96 / 25.4;
+        rtf::fitPicturesToWidth(document.get(), width);
+        rtf::setLineBreaking(*document);
+        document->setTextWidth(width);
         cutDocument(*document, box.height() * 96 / 25.4);
         items.emplace_back(RichItem{box, m_out.addDocument(std::move(document))});
     }

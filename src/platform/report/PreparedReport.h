@@ -85,6 +85,8 @@ public:
     int paperBin(int page) const { return m_index.at(page).bin; }
     std::shared_ptr<const PageContent> page(int index) const;
     const std::vector<FontStyle>& fonts() const { return m_fonts; }
+    // The rich-text document a RichItem names, laid out as it is drawn (96 pixels to the inch).
+    const QTextDocument& document(int index) const { return *m_documents.at(size_t(index)); }
 
     // Draws a sheet with its top left corner at the painter's origin, at the resolution of the
     // painter's device (its logical dots per inch; a world transform such as a preview's zoom

@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -179,6 +180,11 @@ public:
     QString fieldName;
     bool fillBand = false; // the box is the whole band, whatever its bounds say
     QMarginsF gaps;        // mm inside the box: left, top, right, bottom
+    // Where the corner of the document's own page (its size and margins as RTF gives them) stands,
+    // in mm from the box's corner: the text then stands between the page's left and right margins,
+    // below its top margin, as it stands on the page in the editor, always within the box less its
+    // gaps. Without it the text fills the box less its gaps.
+    std::optional<QPointF> pageCorner;
 
     std::shared_ptr<const QTextDocument> document() const { return m_document; }
     void setDocument(std::shared_ptr<const QTextDocument> document) { m_document = std::move(document); }

@@ -376,6 +376,9 @@ private:
             const QStringList t = exactly(rest, 4, "gaps LEVO ZGORAJ DESNO SPODAJ");
             object<RichObject>("obogateno besedilo").gaps =
                 QMarginsF(length(t[0]), length(t[1]), length(t[2]), length(t[3]));
+        } else if (k == QLatin1String("pagecorner")) {
+            const QStringList t = exactly(rest, 2, "pagecorner LEVO ZGORAJ");
+            object<RichObject>("obogateno besedilo").pageCorner = QPointF(length(t[0]), length(t[1]));
         } else {
             fail(QStringLiteral("stavek »%1« ni znan").arg(k));
         }

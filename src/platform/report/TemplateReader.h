@@ -32,7 +32,8 @@ class Report;
 //   picture NAME LEFT TOP WIDTH HEIGHT
 //     field DATASET.COLUMN | keepaspect yes|no | transparent white|none | hidden | onbeforeprint HANDLER
 //   rich NAME LEFT TOP WIDTH HEIGHT
-//     field DATASET.COLUMN | fillband | gaps LEFT TOP RIGHT BOTTOM | hidden | onbeforeprint HANDLER
+//     field DATASET.COLUMN | fillband | gaps LEFT TOP RIGHT BOTTOM | pagecorner LEFT TOP
+//     hidden | onbeforeprint HANDLER
 //
 // Lengths are millimetres, or pixels of 96 per inch with "px" (9px = 2.38 mm); font sizes are
 // points with "pt" or pixels with "px" (9px = 6.75 pt). A value with blanks (a font family) is put

@@ -1,5 +1,7 @@
 #include "platform/richedit/PageView.h"
 
+#include "platform/richedit/TableEdit.h"
+
 #include "platform/rtf/MergeField.h"
 #include "platform/rtf/Picture.h"
 #include "platform/rtf/Reader.h"
@@ -12,6 +14,7 @@
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -239,7 +242,14 @@ void PageTextEdit::insertFromMimeData(const QMimeData* source)
     if (source->hasFormat(RtfMime) || source->hasFormat(RtfApplicationMime)) {
         QTextDocument pasted;
         pasted.setDefaultFont(document()->defaultFont());
-        rtf::readRtf(source->data(source->hasFormat(RtfMime) ? RtfMime : RtfApplicationMime), pasted);
+        QStringList problems;
+        rtf::readRtf(source->data(source->hasFormat(RtfMime) ? RtfMime : RtfApplicationMime), pasted,
+                     &problems);
+        if (!problems.isEmpty())
+            emit picturesUnreadable(problems);
+        if (pasted.defaultTextOption().wrapMode() == QTextOption::WrapAnywhere)
+            rtf::setLineBreaking(*document(), true); // it has an overlong word
+
         cursor.beginEditBlock();
         cursor.insertFragment(QTextDocumentFragment(&pasted));
         cursor.endEditBlock();
@@ -251,11 +261,29 @@ void PageTextEdit::insertFromMimeData(const QMimeData* source)
         qvariant_cast<QImage>(source->imageData()).save(&buffer, "PNG");
         rtf::insertPicture(cursor, png, rtf::PictureKind::Png);
     } else {
+        if (source->hasText() && rtf::hasOverlongWord(source->text()))
+            rtf::setLineBreaking(*document(), true);
         QTextEdit::insertFromMimeData(source);
         return;
     }
     setTextCursor(cursor);
     ensureCursorVisible();
+}
+
+void PageTextEdit::keyPressEvent(QKeyEvent* event)
+{
+    // in a table Tab and Shift+Tab go from cell to cell, as in word processors
+    const bool tab = event->key() == Qt::Key_Tab && !(event->modifiers() & ~Qt::KeypadModifier);
+    const bool backtab = event->key() == Qt::Key_Backtab ||
+                         (event->key() == Qt::Key_Tab && event->modifiers() == Qt::ShiftModifier);
+    if ((tab || backtab) && !isReadOnly() && textCursor().currentTable() != nullptr) {
+        QTextCursor cursor = textCursor();
+        if (tables::moveToCell(cursor, tab))
+            setTextCursor(cursor);
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
 }
 
 void PageTextEdit::mousePressEvent(QMouseEvent* event)

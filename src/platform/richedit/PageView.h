@@ -62,11 +62,14 @@ public:
 
 signals:
     void pictureSelectionChanged();
+    // Pictures of pasted RTF could not be read: a sentence in Slovenian for each.
+    void picturesUnreadable(const QStringList& problems);
 
 protected:
     QMimeData* createMimeDataFromSelection() const override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

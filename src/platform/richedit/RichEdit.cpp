@@ -7,6 +7,7 @@
 #include "platform/rtf/Picture.h"
 #include "platform/rtf/Reader.h"
 #include "platform/rtf/Writer.h"
+#include "platform/ui/DBDateEdit.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -267,7 +268,7 @@ RichEdit::RichEdit(QWidget* parent) : QWidget(parent), d(new Private)
         });
     }
     on(A::InsertDate,
-       [edit] { edit->insertPlainText(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)); });
+       [edit] { edit->insertPlainText(QLocale().toString(QDate::currentDate(), DBDateEdit::dateFormat())); });
 
     connect(edit, &QTextEdit::cursorPositionChanged, this, [this] {
         cleanTypingFormat();
@@ -292,6 +293,7 @@ RichEdit::RichEdit(QWidget* parent) : QWidget(parent), d(new Private)
     connect(doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, d->View,
             &PageView::updateSheet);
     connect(d->View, &PageView::sheetMoved, this, &RichEdit::updateRulers);
+    connect(edit, &PageTextEdit::picturesUnreadable, this, &RichEdit::picturesUnreadable);
     connect(this, &RichEdit::marginsChanged, this, &RichEdit::updateRulers);
 
     d->View->updateSheet();
@@ -337,12 +339,13 @@ QByteArray RichEdit::rtf() const
     return rtf::writeRtf(*document());
 }
 
-void RichEdit::setRtf(const QByteArray& rtf)
+QStringList RichEdit::setRtf(const QByteArray& rtf)
 {
+    QStringList problems;
     QTextDocument* doc = document();
     // the reader keeps what the text does not set: start from the letter's default page
     rtf::setPageLayout(*doc, rtf::PageLayout());
-    rtf::readRtf(rtf, *doc);
+    rtf::readRtf(rtf, *doc, &problems);
     doc->setDocumentMargin(0);
     doc->clearUndoRedoStacks();
     doc->setModified(false);
@@ -350,6 +353,7 @@ void RichEdit::setRtf(const QByteArray& rtf)
     d->View->updateSheet();
     updateRulers();
     updateActions();
+    return problems;
 }
 
 QTextDocument* RichEdit::document() const

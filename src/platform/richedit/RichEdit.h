@@ -9,6 +9,7 @@
 #include "platform/rtf/Document.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <QTextCharFormat>
 #include <QTextListFormat>
 #include <QWidget>
@@ -80,9 +81,10 @@ public:
     QWidget* verticalRuler() const;
 
     // The document as RTF, and a document read from RTF (an empty text gives an empty letter with
-    // the default page). Loading clears undo and the modified state.
+    // the default page). Loading clears undo and the modified state. Returns a sentence in
+    // Slovenian for each picture of the RTF that could not be read and is left out.
     QByteArray rtf() const;
-    void setRtf(const QByteArray& rtf);
+    QStringList setRtf(const QByteArray& rtf);
 
     QTextDocument* document() const;
     QTextEdit* textEdit() const;
@@ -111,6 +113,8 @@ signals:
     // The character attributes at the caret changed (the caret moved or the format changed).
     void characterAttrChanged();
     void marginsChanged();
+    // Pictures of pasted RTF could not be read and were left out: a sentence in Slovenian for each.
+    void picturesUnreadable(const QStringList& problems);
 
 private:
     friend class RichEditRuler;

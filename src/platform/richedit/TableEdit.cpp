@@ -374,4 +374,40 @@ bool askTableSize(QWidget* parent, int* rows, int* columns)
     return true;
 }
 
+bool moveToCell(QTextCursor& cursor, bool forward)
+{
+    QTextTable* table = cursor.currentTable();
+    if (table == nullptr)
+        return false;
+    const QTextTableCell cell = table->cellAt(cursor);
+    // cells in reading order, a merged cell once, at its first row and column
+    int row = cell.row();
+    int column = cell.column() + (forward ? cell.columnSpan() : -1);
+    for (;;) {
+        if (column >= table->columns()) {
+            ++row;
+            column = 0;
+        } else if (column < 0) {
+            --row;
+            column = table->columns() - 1;
+        }
+        if (row < 0)
+            return false;
+        if (row >= table->rows()) {
+            table->appendRows(1);
+            row = table->rows() - 1;
+            column = 0;
+            break;
+        }
+        const QTextTableCell next = table->cellAt(row, column);
+        if (next.row() == row && next.column() == column)
+            break;
+        column += forward ? 1 : -1;
+    }
+    const QTextTableCell target = table->cellAt(row, column);
+    cursor.setPosition(target.firstCursorPosition().position());
+    cursor.setPosition(target.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    return true;
+}
+
 } // namespace ui::tables

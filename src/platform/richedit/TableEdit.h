@@ -51,6 +51,11 @@ void splitCell(const QTextCursor& cursor);
 
 void applyBorders(const QTextCursor& cursor, Borders borders);
 
+// Tab in a table's cell: the caret to the start of the next cell (Forward) or of the one before,
+// its text selected as word processors do; from the last cell Forward adds a row and goes to its
+// first cell. False, with nothing done, when the cursor is in no table or there is no cell before.
+bool moveToCell(QTextCursor& cursor, bool forward);
+
 // Asks for the size of a new table (2 x 2 at first); false when cancelled.
 bool askTableSize(QWidget* parent, int* rows, int* columns);
 

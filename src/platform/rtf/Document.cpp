@@ -3,6 +3,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextOption>
 #include <QVariant>
 
 namespace rtf {
@@ -16,6 +17,7 @@ constexpr const char* MarginLeftName = "rtfMarginLeft";
 constexpr const char* MarginRightName = "rtfMarginRight";
 constexpr const char* MarginTopName = "rtfMarginTop";
 constexpr const char* MarginBottomName = "rtfMarginBottom";
+constexpr const char* HeadersAndFootersName = "rtfHeadersAndFooters";
 
 int propertyOr(const QTextDocument& Document, const char* Name, int Otherwise)
 {
@@ -46,6 +48,16 @@ void setPageLayout(QTextDocument& Document, const PageLayout& Layout)
     Document.setProperty(MarginRightName, Layout.MarginRight);
     Document.setProperty(MarginTopName, Layout.MarginTop);
     Document.setProperty(MarginBottomName, Layout.MarginBottom);
+}
+
+QByteArray headersAndFooters(const QTextDocument& Document)
+{
+    return Document.property(HeadersAndFootersName).toByteArray();
+}
+
+void setHeadersAndFooters(QTextDocument& Document, const QByteArray& Groups)
+{
+    Document.setProperty(HeadersAndFootersName, Groups);
 }
 
 void insertMergeField(QTextCursor& Cursor, const QString& Text, const QTextCharFormat& Format)
@@ -88,6 +100,39 @@ QString textWithMergeFields(const QTextDocument& Document)
         }
     }
     return text;
+}
+
+bool hasOverlongWord(QStringView Text)
+{
+    // a word of this many characters takes Qt a fraction of a millisecond; a megabyte of them, a
+    // fraction of a second
+    constexpr qsizetype Overlong = 1000;
+    qsizetype run = 0;
+    for (const QChar c : Text) {
+        if (c.isSpace() || c == u'-' || c == QChar(0x200B) || c == QChar::ObjectReplacementCharacter)
+            run = 0;
+        else if (++run > Overlong)
+            return true;
+    }
+    return false;
+}
+
+void setLineBreaking(QTextDocument& Document, bool OverlongWord)
+{
+    QTextOption option = Document.defaultTextOption();
+    const auto mode = OverlongWord ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (option.wrapMode() == mode)
+        return;
+    option.setWrapMode(mode);
+    Document.setDefaultTextOption(option);
+}
+
+void setLineBreaking(QTextDocument& Document)
+{
+    bool overlong = false;
+    for (QTextBlock block = Document.begin(); block.isValid() && !overlong; block = block.next())
+        overlong = hasOverlongWord(block.text());
+    setLineBreaking(Document, overlong);
 }
 
 } // namespace rtf

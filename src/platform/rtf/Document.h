@@ -18,6 +18,7 @@
 // as its cells' borders.
 
 #include <QString>
+#include <QStringView>
 #include <QTextFormat>
 
 class QTextCursor;
@@ -34,12 +35,24 @@ struct PageLayout
     int MarginTop = 1440;
     int MarginBottom = 1440;
 
+    // The width of the text between the margins, in twips; an inch at least.
+    int textWidth() const
+    {
+        const int width = PaperWidth - MarginLeft - MarginRight;
+        return width > 1440 ? width : 1440;
+    }
+
     bool operator==(const PageLayout&) const = default;
 };
 
 // The page of Document; the letter page's defaults for what it does not set.
 PageLayout pageLayout(const QTextDocument& Document);
 void setPageLayout(QTextDocument& Document, const PageLayout& Layout);
+
+// The headers and footers of the RTF read, as they stood in it (each a group from its opening to its
+// closing brace), for the writer to write back unchanged; empty when there were none.
+QByteArray headersAndFooters(const QTextDocument& Document);
+void setHeadersAndFooters(QTextDocument& Document, const QByteArray& Groups);
 
 // A merge field is one object replacement character whose character format has the object type
 // MergeFieldObject and carries the field's text (the expression the letter report evaluates).
@@ -56,5 +69,16 @@ QString mergeFieldText(const QTextCharFormat& Format);
 
 // The document's text with each merge field as its text, paragraphs ending in "\n" but the last.
 QString textWithMergeFields(const QTextDocument& Document);
+
+// Whether Text holds a word (characters without a blank or hyphen between them) so long that Qt's
+// layout, which looks for the word's end on every line it breaks the word into, would take seconds.
+bool hasOverlongWord(QStringView Text);
+
+// Lines break at word boundaries, and a word wider than its line anywhere, as word processors break
+// them. Qt does the latter in time that grows with the square of the word's length; a document
+// with an overlong word is therefore broken anywhere instead, which lays it out at once (its other
+// words may then break at the line's end too). Called when a document's text is read or pasted.
+void setLineBreaking(QTextDocument& Document, bool OverlongWord);
+void setLineBreaking(QTextDocument& Document);
 
 } // namespace rtf

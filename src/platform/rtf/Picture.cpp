@@ -1,11 +1,14 @@
 #include "platform/rtf/Picture.h"
 
+#include "platform/rtf/Document.h"
 #include "platform/rtf/Metafile.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -15,16 +18,29 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace rtf {
 
 namespace {
 
-// Pictures larger than this many pixels are not decoded: no letter needs them, and a damaged
+// Pictures larger than this many pixels (a photo of today's best cameras) are not decoded: a damaged
 // header must not make us allocate gigabytes.
-constexpr qint64 MaxPixels = 40'000'000;
+constexpr qint64 MaxPixels = 120'000'000;
+// Nor is a picture whose image would take more memory than this once decoded: a JPEG is decoded at
+// the size it is kept at, so that any photo fits; other kinds are decoded whole before they are
+// scaled, and a forged header of a few bytes must not take a gigabyte. A page of A4 scanned at 600
+// dots per inch takes 140 MB, a photo of 48 megapixels 183 MB at its own size.
+constexpr qint64 MaxDecodedBytes = 192 * 1024 * 1024;
+// A picture is kept with at most this many dots per inch at the size it is shown at.
+constexpr double MaxDotsPerInch = 300;
+// It is scaled down only when it has clearly more dots than that: one scaled already, whose shown
+// size comes back a little smaller from the twips it is stored in, is kept as it is rather than
+// encoded again (and a little worse) every time its letter is read.
+constexpr double ScaleAbove = 1.1;
 
 std::uint32_t le32(const QByteArray& Bytes, qsizetype At)
 {
@@ -92,6 +108,75 @@ std::optional<QByteArray> bmpFileOfDib(const QByteArray& Dib)
     return file;
 }
 
+// A bitmap's bytes as Qt's reader of its kind reads them, its size and image format known from its
+// header before it is decoded.
+class BitmapFile
+{
+public:
+    BitmapFile(const QByteArray& Bytes, PictureKind Kind)
+        : File(Kind == PictureKind::Dib ? bmpFileOfDib(Bytes).value_or(QByteArray()) : Bytes), Buffer(&File)
+    {
+        Buffer.open(QIODevice::ReadOnly);
+        Reader.setDevice(&Buffer);
+        Reader.setFormat(Kind == PictureKind::Png ? "PNG" : Kind == PictureKind::Jpeg ? "JPEG" : "BMP");
+        Reader.setDecideFormatFromContent(false);
+        // ours is MaxDecodedBytes; Qt's own would refuse an ordinary photo
+        Reader.setAllocationLimit(int(MaxDecodedBytes / (1024 * 1024)));
+        Scalable = Kind == PictureKind::Jpeg;
+        Natural = Reader.size();
+    }
+
+    // Whether the header claims more pixels than any picture is decoded with.
+    bool tooManyPixels() const
+    {
+        return Natural.isValid() && qint64(Natural.width()) * Natural.height() > MaxPixels;
+    }
+
+    // The picture's own size; invalid when the header is none of its kind or claims too many pixels.
+    QSize size() const
+    {
+        if (!Natural.isValid() || Natural.isEmpty() || tooManyPixels())
+            return {};
+        return Natural;
+    }
+
+    // Whether the picture decoded for Target (its own size or smaller) fits MaxDecodedBytes.
+    bool fits(const QSize& Target)
+    {
+        const QSize decoded = Scalable ? Target : size();
+        const QImage::Format format = Reader.imageFormat();
+        const qint64 bytesPerPixel =
+            format == QImage::Format_Invalid ? 8 : (QImage::toPixelFormat(format).bitsPerPixel() + 7) / 8;
+        return decoded.isValid() &&
+               qint64(decoded.width()) * decoded.height() * bytesPerPixel <= MaxDecodedBytes;
+    }
+
+    QImage read(const QSize& Target)
+    {
+        if (Target != size())
+            Reader.setScaledSize(Target);
+        return Reader.read();
+    }
+
+private:
+    QByteArray File;
+    QBuffer Buffer;
+    QImageReader Reader;
+    bool Scalable = false;
+    QSize Natural;
+};
+
+// Whether a bitmap is left out for the memory its image would take (a JPEG, decoded at the size it
+// is kept at, only for its header's count of pixels).
+bool pictureTooLarge(const QByteArray& Bytes, PictureKind Kind)
+{
+    if (Kind == PictureKind::Metafile)
+        return false;
+    BitmapFile file(Bytes, Kind);
+    const QSize natural = file.size();
+    return natural.isValid() ? Kind != PictureKind::Jpeg && !file.fits(natural) : file.tooManyPixels();
+}
+
 QString resourceName(const QByteArray& Bytes, PictureKind Kind)
 {
     const QByteArray hash = QCryptographicHash::hash(Bytes, QCryptographicHash::Sha1).toHex();
@@ -102,51 +187,78 @@ QString resourceName(const QByteArray& Bytes, PictureKind Kind)
 
 std::optional<QImage> decodePicture(const QByteArray& Bytes, PictureKind Kind)
 {
-    QImage image;
-    switch (Kind) {
-    case PictureKind::Png:
-        image = QImage::fromData(Bytes, "PNG");
-        break;
-    case PictureKind::Jpeg:
-        image = QImage::fromData(Bytes, "JPEG");
-        break;
-    case PictureKind::Dib:
-        if (const auto file = bmpFileOfDib(Bytes))
-            image = QImage::fromData(*file, "BMP");
-        break;
-    case PictureKind::Metafile:
-        if (auto drawn = renderMetafile(Bytes))
-            image = std::move(*drawn);
-        break;
-    }
-    if (image.isNull() || qint64(image.width()) * image.height() > MaxPixels)
+    std::optional<DecodedPicture> decoded = decodePicture(Bytes, Kind, QSizeF());
+    if (!decoded)
         return std::nullopt;
-    return image;
+    return std::move(decoded->Image);
+}
+
+std::optional<DecodedPicture> decodePicture(const QByteArray& Bytes, PictureKind Kind, const QSizeF& Shown)
+{
+    if (Kind == PictureKind::Metafile) {
+        std::optional<QImage> drawn = renderMetafile(Bytes);
+        if (!drawn || drawn->isNull() || qint64(drawn->width()) * drawn->height() > MaxPixels)
+            return std::nullopt;
+        return DecodedPicture{Bytes, Kind, std::move(*drawn)};
+    }
+    BitmapFile file(Bytes, Kind);
+    const QSize natural = file.size();
+    if (!natural.isValid())
+        return std::nullopt;
+    QSize target = natural;
+    if (Shown.width() > 0 && Shown.height() > 0) {
+        const QSize enough(int(std::ceil(Shown.width() * MaxDotsPerInch / 96.0)),
+                           int(std::ceil(Shown.height() * MaxDotsPerInch / 96.0)));
+        if (natural.width() > enough.width() * ScaleAbove && natural.height() > enough.height() * ScaleAbove)
+            target = natural.scaled(enough, Qt::KeepAspectRatioByExpanding);
+    }
+    if (!file.fits(target))
+        return std::nullopt;
+    const bool scaled = target != natural;
+    QImage image = file.read(target);
+    if (image.isNull())
+        return std::nullopt;
+    if (!scaled)
+        return DecodedPicture{Bytes, Kind, std::move(image)};
+    // the picture is kept at the resolution it is shown at, not at the camera's
+    QByteArray smaller;
+    QBuffer out(&smaller);
+    out.open(QIODevice::WriteOnly);
+    const bool photo = Kind == PictureKind::Jpeg;
+    if (!image.save(&out, photo ? "JPEG" : "PNG", photo ? 90 : -1))
+        return std::nullopt;
+    return DecodedPicture{smaller, photo ? PictureKind::Jpeg : PictureKind::Png, std::move(image)};
 }
 
 bool insertPicture(QTextCursor& Cursor, const QByteArray& Bytes, PictureKind Kind, double Width,
-                   double Height, PictureWrap Wrap, bool KeepInLine)
+                   double Height, PictureWrap Wrap, bool KeepInLine, double MaxWidth)
 {
     QTextDocument* document = Cursor.document();
     if (document == nullptr)
         return false;
-    const std::optional<QImage> image = decodePicture(Bytes, Kind);
-    if (!image)
-        return false;
-    double width = Width;
-    double height = Height;
-    if (width <= 0 || height <= 0) {
-        width = image->width();
-        height = image->height();
+    QSizeF shown(Width, Height);
+    if (shown.width() <= 0 || shown.height() <= 0) {
+        // the picture's own size, read from its header without decoding it
+        shown = Kind == PictureKind::Metafile ? QSizeF() : QSizeF(BitmapFile(Bytes, Kind).size());
     }
-    const QString name = resourceName(Bytes, Kind);
-    document->addResource(QTextDocument::ImageResource, QUrl(name), *image);
+    if (MaxWidth > 0 && shown.width() > MaxWidth && shown.height() > 0)
+        shown = QSizeF(MaxWidth, shown.height() * MaxWidth / shown.width());
+    std::optional<DecodedPicture> picture = decodePicture(Bytes, Kind, shown);
+    if (!picture)
+        return false;
+    if (shown.width() <= 0 || shown.height() <= 0) {
+        shown = picture->Image.size();
+        if (MaxWidth > 0 && shown.width() > MaxWidth)
+            shown = QSizeF(MaxWidth, shown.height() * MaxWidth / shown.width());
+    }
+    const QString name = resourceName(picture->Bytes, picture->Kind);
+    document->addResource(QTextDocument::ImageResource, QUrl(name), picture->Image);
     QTextImageFormat format;
     format.setName(name);
-    format.setWidth(width);
-    format.setHeight(height);
-    format.setProperty(PictureDataProperty, Bytes);
-    format.setProperty(PictureKindProperty, int(Kind));
+    format.setWidth(shown.width());
+    format.setHeight(shown.height());
+    format.setProperty(PictureDataProperty, picture->Bytes);
+    format.setProperty(PictureKindProperty, int(picture->Kind));
     placePicture(Cursor, format, Wrap, KeepInLine);
     return true;
 }
@@ -314,6 +426,44 @@ int setPictureWrap(QTextDocument* Document, int Position, PictureWrap Wrap)
     return placed;
 }
 
+void fitPicturesToWidth(QTextDocument* Document, double Width)
+{
+    if (Width <= 0)
+        return;
+    std::vector<std::pair<int, QTextImageFormat>> wide;
+    for (QTextBlock block = Document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isImageFormat())
+                continue;
+            const QTextImageFormat format = fragment.charFormat().toImageFormat();
+            QSizeF size(format.width(), format.height());
+            if (size.width() <= 0 || size.height() <= 0)
+                size = Document->resource(QTextDocument::ImageResource, QUrl(format.name()))
+                           .value<QImage>()
+                           .size();
+            if (size.width() <= Width + 0.01 || size.height() <= 0)
+                continue;
+            QTextImageFormat fitted;
+            fitted.setWidth(Width);
+            fitted.setHeight(size.height() * Width / size.width());
+            for (int i = 0; i < fragment.length(); ++i)
+                wide.emplace_back(fragment.position() + i, fitted);
+        }
+    }
+    for (const auto& [position, fitted] : wide) {
+        QTextCursor cursor(Document);
+        cursor.setPosition(position);
+        cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(fitted);
+    }
+}
+
+double pageTextWidth(const QTextDocument& Document)
+{
+    return pageLayout(Document).textWidth() / 15.0;
+}
+
 bool insertPictureFile(QTextCursor& Cursor, const QString& Path, QString* Error)
 {
     const QString fileName = QFileInfo(Path).fileName();
@@ -352,8 +502,12 @@ bool insertPictureFile(QTextCursor& Cursor, const QString& Path, QString* Error)
     } else {
         return fail(QStringLiteral("Vrsta slike \"%1\" ni podprta (BMP, WMF, PNG ali JPEG).").arg(fileName));
     }
-    if (!insertPicture(Cursor, bytes, kind, width, height))
+    if (!insertPicture(Cursor, bytes, kind, width, height, PictureWrap::InLine, false,
+                       pageTextWidth(*Cursor.document()))) {
+        if (pictureTooLarge(bytes, kind))
+            return fail(QStringLiteral("Slika \"%1\" je prevelika.").arg(fileName));
         return fail(QStringLiteral("Slike \"%1\" ni mogoče prebrati.").arg(fileName));
+    }
     return true;
 }
 

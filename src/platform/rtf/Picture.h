@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSizeF>
 #include <QString>
 #include <QTextFormat>
 
@@ -86,13 +87,39 @@ int setPictureWrap(QTextDocument* Document, int Position, PictureWrap Wrap);
 // that kind (a truncated or damaged one included). Metafiles are drawn by libwmf through SVG.
 std::optional<QImage> decodePicture(const QByteArray& Bytes, PictureKind Kind);
 
-// Inserts at Cursor a picture of these bytes at the given size in pixels (its natural size when
-// Width or Height is not positive). False, with nothing inserted, when the bytes are no picture.
-// KeepInLine as for placePicture below.
-bool insertPicture(QTextCursor& Cursor, const QByteArray& Bytes, PictureKind Kind, double Width = 0,
-                   double Height = 0, PictureWrap Wrap = PictureWrap::InLine, bool KeepInLine = false);
+// A picture as a document keeps it: its bytes and their kind, and its image.
+struct DecodedPicture
+{
+    QByteArray Bytes;
+    PictureKind Kind;
+    QImage Image;
+};
 
-// Inserts the picture file at Path (.bmp, .wmf with or without its placeable header, .png, .jpg).
+// The picture decoded for being shown at Shown (the document's pixels; its natural size when
+// empty). A bitmap of more than 330 dots per inch at that size is decoded at 300 (a JPEG is scaled
+// while it is decoded) and its bytes are those of the smaller picture: a JPEG again, any other as
+// PNG. A JPEG of up to 120 megapixels is decoded; a picture of another kind, decoded whole before it
+// is scaled, only when its image takes at most 192 MB. Nullopt for what cannot be decoded.
+std::optional<DecodedPicture> decodePicture(const QByteArray& Bytes, PictureKind Kind, const QSizeF& Shown);
+
+// Inserts at Cursor a picture of these bytes at the given size in pixels (its natural size when
+// Width or Height is not positive), no wider than MaxWidth when that is positive (the ratio of its
+// sides kept), and decoded for that size as above. False, with nothing inserted, when the bytes are
+// no picture. KeepInLine as for placePicture below.
+bool insertPicture(QTextCursor& Cursor, const QByteArray& Bytes, PictureKind Kind, double Width = 0,
+                   double Height = 0, PictureWrap Wrap = PictureWrap::InLine, bool KeepInLine = false,
+                   double MaxWidth = 0);
+
+// Shows every picture wider than Width (the document's pixels) at that width, the ratio of its sides
+// kept; a picture no wider stays as it is. Letters are shown and printed this way: a picture never
+// stands wider than the text between the page's margins.
+void fitPicturesToWidth(QTextDocument* Document, double Width);
+
+// The width of the text between the margins of the document's page, in the document's pixels.
+double pageTextWidth(const QTextDocument& Document);
+
+// Inserts the picture file at Path (.bmp, .wmf with or without its placeable header, .png, .jpg),
+// no wider than the text between the page's margins.
 // False with a Slovenian reason in Error when it cannot be read or is no picture.
 bool insertPictureFile(QTextCursor& Cursor, const QString& Path, QString* Error);
 

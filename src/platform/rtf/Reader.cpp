@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -54,9 +55,19 @@ struct Font
     int CodePageNumber = 0; // 0: the document's
 };
 
+// \shppict holds a picture in the form its writer prefers and \nonshppict, next to it, the same
+// picture in a form that older readers know: the latter is read only when the former cannot be.
+enum class PictureForm
+{
+    Only,
+    Preferred, // in a \shppict group
+    Fallback   // in a \nonshppict group read in place of the preferred form
+};
+
 struct State
 {
     Destination Dest = Destination::Text;
+    PictureForm Form = PictureForm::Only;
     // Character
     int FontNumber = -1;
     int HalfPoints = 24;
@@ -75,7 +86,9 @@ struct State
     int SpaceAfter = 0;
     int ListOverride = 0; // \lsN: the paragraph is an item of that list
     int ListLevel = 0;
-    bool InTable = false; // \intbl: the paragraph is in a table's cell
+    bool InTable = false;         // \intbl: the paragraph is in a table's cell
+    QList<QTextOption::Tab> Tabs; // \txN with their kind (\tqr, \tqc, \tqdec) and leader
+    QTextOption::TabType NextTabType = QTextOption::LeftTab;
     // Unicode escapes: the characters of fallback after each \uN
     int UnicodeSkip = 1;
     // Fields: the group of a \field remembers where its result starts
@@ -83,6 +96,9 @@ struct State
     int FieldStart = 0;
     // Shapes: the group of a \shp places its picture when it ends
     bool ShapeGroup = false;
+    // Headers and footers: the group is kept as it stands in the file, from its brace
+    qsizetype BraceAt = 0;
+    bool KeepAsItIs = false;
 };
 
 // A shape being read: how text flows around it, where it stands, its picture.
@@ -100,18 +116,27 @@ struct Shape
     double Width = 0, Height = 0;
 };
 
+QString kindName(PictureKind Kind)
+{
+    static const char* const names[] = {"PNG", "JPEG", "BMP", "WMF"};
+    return QString::fromLatin1(names[int(Kind)]);
+}
+
 class Parser
 {
 public:
-    Parser(const QByteArray& Rtf, QTextDocument& Document) : In(Rtf), Doc(Document), Cursor(&Document) {}
+    Parser(const QByteArray& Rtf, QTextDocument& Document, QStringList* Problems)
+        : In(Rtf), Doc(Document), Cursor(&Document), Problems(Problems)
+    {
+    }
 
     void run();
 
 private:
     void controlWord(std::string_view Word, bool HasParameter, long Parameter);
     void controlSymbol(char Symbol);
-    void openGroup();
-    void closeGroup();
+    void openGroup(qsizetype At);
+    void closeGroup(qsizetype At);
     void text(QChar Character);
     void byteText(unsigned char Byte);
     void flush();
@@ -126,6 +151,12 @@ private:
     void shapeWord(std::string_view Word, long Parameter);
     void endShapeValue();
     void endShape();
+    void placePicture(const QByteArray& Bytes, PictureKind Kind, double Width, double Height,
+                      PictureWrap Wrap);
+    void unreadablePicture(const QString& Kind);
+    QString pictureProblem(const QString& Kind) const;
+    void report(const QString& Problem);
+    void settleFallback();
     bool tableWord(std::string_view Word, int Value);
     void tableCheck();
     void openTable();
@@ -136,6 +167,12 @@ private:
     const QByteArray& In;
     QTextDocument& Doc;
     QTextCursor Cursor;
+    QStringList* Problems;
+    int PicturesSeen = 0; // pictures of the text so far, the one that cannot be read named by its number
+    // A preferred form that could not be read waits for its fallback; its problem is reported when
+    // no fallback follows it or the fallback cannot be read either
+    bool FallbackWanted = false;
+    QString FallbackProblem;
     std::vector<State> Stack{State{}};
     std::size_t Overflow = 0; // groups opened beyond MaxDepth
     int Skip = 0;             // fallback characters still to skip after \uN
@@ -151,6 +188,9 @@ private:
     int Red = 0, Green = 0, Blue = 0;
     bool ColourSet = false;
     PageLayout Layout;
+    QByteArray KeptGroups; // the headers and footers as they stand in the file
+    // The section's paper width and height, left, right, top and bottom margin; -1 when not given
+    int Section[6] = {-1, -1, -1, -1, -1, -1};
     QString BookmarkName;
     // Lists: the numbering of each list's first level by its id, the list of each \ls, and the
     // document's list of each \ls and level
@@ -163,8 +203,9 @@ private:
     QHash<QString, int> Bookmarks; // where each open bookmark starts
     // \binN: bytes of the file that follow as they are
     long BinaryBytes = 0;
-    // The picture being read: its kind (-1 for one we do not read), bytes and sizes
-    int PictureKindRead = -1;
+    // The picture being read: its kind (below 0 for one we do not read), bytes and sizes
+    static constexpr int NotAPicture = -1, UnsupportedEmf = -2, UnsupportedOther = -3;
+    int PictureKindRead = NotAPicture;
     QByteArray PictureBytes;
     int PictureNibble = -1;
     long PictureWidth = 0, PictureHeight = 0, PictureGoalWidth = 0, PictureGoalHeight = 0;
@@ -186,6 +227,9 @@ private:
 void Parser::run()
 {
     Doc.clear();
+    // while the text comes in, a document being shown lays it out in no time; how its lines break
+    // is settled when it stands
+    setLineBreaking(Doc, true);
     Cursor = QTextCursor(&Doc);
     Layout = pageLayout(Doc);
     const char* p = In.constData();
@@ -193,9 +237,9 @@ void Parser::run()
     while (p < end) {
         const char c = *p++;
         if (c == '{') {
-            openGroup();
+            openGroup(p - 1 - In.constData());
         } else if (c == '}') {
-            closeGroup();
+            closeGroup(p - 1 - In.constData());
         } else if (c == '\\') {
             if (p >= end)
                 break;
@@ -254,15 +298,24 @@ void Parser::run()
     flush();
     if (Stack.back().Dest == Destination::Picture)
         endPicture(Destination::Skip); // a picture cut short is no picture
+    settleFallback();
     if (TableOpen)
         closeTable();
     if (Stack.size() > 1) // the file ended inside its group
         applyBlockFormat();
     framePicturesOnOwnLines(&Doc);
+    int* const page[6] = {&Layout.PaperWidth,  &Layout.PaperHeight, &Layout.MarginLeft,
+                          &Layout.MarginRight, &Layout.MarginTop,   &Layout.MarginBottom};
+    for (int i = 0; i < 6; ++i)
+        if (Section[i] >= 0)
+            *page[i] = Section[i];
     setPageLayout(Doc, Layout);
+    setHeadersAndFooters(Doc, KeptGroups);
+    fitPicturesToWidth(&Doc, pageTextWidth(Doc));
+    setLineBreaking(Doc);
 }
 
-void Parser::openGroup()
+void Parser::openGroup(qsizetype At)
 {
     flush();
     Skip = 0;
@@ -273,10 +326,12 @@ void Parser::openGroup()
     State next = Stack.back();
     next.FieldGroup = false;
     next.ShapeGroup = false;
+    next.KeepAsItIs = false;
+    next.BraceAt = At;
     Stack.push_back(next);
 }
 
-void Parser::closeGroup()
+void Parser::closeGroup(qsizetype At)
 {
     flush();
     Skip = 0;
@@ -291,6 +346,8 @@ void Parser::closeGroup()
         applyBlockFormat(); // the last paragraph ends with the document's group
     const State closed = Stack.back();
     Stack.pop_back();
+    if (closed.KeepAsItIs && !Stack.back().KeepAsItIs)
+        KeptGroups += In.mid(closed.BraceAt, At + 1 - closed.BraceAt);
     if (closed.Dest == Destination::FontTable && !FontName.trimmed().isEmpty() &&
         Stack.back().Dest != Destination::FontTable) {
         Fonts[TableFontNumber] = Font{FontName.trimmed(), TableFontCodePage};
@@ -298,6 +355,10 @@ void Parser::closeGroup()
     }
     if (closed.Dest == Destination::Picture && Stack.back().Dest != Destination::Picture)
         endPicture(Stack.back().Dest);
+    if (closed.Form == PictureForm::Fallback && Stack.back().Form != PictureForm::Fallback) {
+        // the fallback has stood for its preferred form, or the latter's problem stands
+        report(std::exchange(FallbackProblem, QString()));
+    }
     if (closed.Dest == Destination::ShapeValue && Stack.back().Dest != Destination::ShapeValue)
         endShapeValue();
     if (closed.ShapeGroup)
@@ -450,6 +511,8 @@ QTextBlockFormat Parser::blockFormat() const
     format.setTextIndent(state.FirstIndent / 15.0);
     format.setTopMargin(state.SpaceBefore / 15.0);
     format.setBottomMargin(state.SpaceAfter / 15.0);
+    if (!state.Tabs.isEmpty())
+        format.setTabPositions(state.Tabs);
     return format;
 }
 
@@ -500,6 +563,7 @@ void Parser::flush()
 {
     if (Pending.isEmpty())
         return;
+    settleFallback();
     tableCheck();
     applyBlockFormat();
     Cursor.insertText(Pending, charFormat());
@@ -508,6 +572,7 @@ void Parser::flush()
 
 void Parser::endParagraph()
 {
+    settleFallback();
     tableCheck();
     flush();
     applyBlockFormat();
@@ -619,14 +684,22 @@ void Parser::controlWord(std::string_view Word, bool HasParameter, long Paramete
                                                                            : Destination::Skip;
         } else if (Word == "shprslt" && ShapeRead.Open && ShapeRead.HasPicture) {
             state.Dest = Destination::Skip; // the shape's picture stands for its result
-        } else if (Word == "fldrslt" || Word == "shp" || Word == "shprslt" || Word == "shppict") {
-            // a field's result, a shape's result and a picture's preferred form are text where
-            // they stand
+        } else if (Word == "shppict") {
+            // a picture's preferred form is text where it stands
+            settleFallback();
+            state.Form = PictureForm::Preferred;
+        } else if (Word == "nonshppict" && FallbackWanted && state.Dest == Destination::Text) {
+            FallbackWanted = false;
+            state.Form = PictureForm::Fallback;
+        } else if (Word == "fldrslt" || Word == "shp" || Word == "shprslt") {
+            // a field's result and a shape's result are text where they stand
         } else if (Word == "pict") {
+            if (state.Form != PictureForm::Fallback)
+                settleFallback();
             if (state.Dest == Destination::Text ||
                 (state.Dest == Destination::ShapeValue && ShapeRead.Name.trimmed() == u"pib")) {
                 state.Dest = Destination::Picture;
-                PictureKindRead = -1;
+                PictureKindRead = NotAPicture;
                 PictureBytes.clear();
                 PictureNibble = -1;
                 PictureWidth = PictureHeight = PictureGoalWidth = PictureGoalHeight = 0;
@@ -635,6 +708,11 @@ void Parser::controlWord(std::string_view Word, bool HasParameter, long Paramete
             } else if (state.Dest != Destination::Picture) {
                 state.Dest = Destination::Skip;
             }
+        } else if (Word.substr(0, std::min<std::size_t>(Word.size(), 6)) == "header" ||
+                   Word.substr(0, std::min<std::size_t>(Word.size(), 6)) == "footer") {
+            // not shown, but written back as it stands: a group of its own within the document's
+            state.KeepAsItIs = Stack.size() > 2 && state.Dest == Destination::Text;
+            state.Dest = Destination::Skip;
         } else if (Word == "bkmkstart" || Word == "bkmkend") {
             if (state.Dest == Destination::Text) {
                 state.Dest = Word == "bkmkstart" ? Destination::BookmarkStart : Destination::BookmarkEnd;
@@ -772,6 +850,8 @@ void Parser::controlWord(std::string_view Word, bool HasParameter, long Paramete
         state.SpaceBefore = state.SpaceAfter = 0;
         state.ListOverride = state.ListLevel = 0;
         state.InTable = false;
+        state.Tabs.clear();
+        state.NextTabType = QTextOption::LeftTab;
     } else if (Word == "ls") {
         state.ListOverride = value;
     } else if (Word == "ilvl") {
@@ -794,6 +874,29 @@ void Parser::controlWord(std::string_view Word, bool HasParameter, long Paramete
         state.SpaceBefore = value;
     } else if (Word == "sa") {
         state.SpaceAfter = value;
+    } else if (Word == "tqr" || Word == "tqc" || Word == "tqdec") {
+        state.NextTabType = Word == "tqr"   ? QTextOption::RightTab
+                            : Word == "tqc" ? QTextOption::CenterTab
+                                            : QTextOption::DelimiterTab;
+    } else if (Word == "tx" || Word == "tb") {
+        // a tab stop in twips from the paragraph's left edge, in the document's pixels
+        if (value > 0 && value < 31'680 && state.Tabs.size() < 64) {
+            QTextOption::Tab tab(value / 15.0, state.NextTabType,
+                                 state.NextTabType == QTextOption::DelimiterTab ? QChar(u',') : QChar());
+            state.Tabs.append(tab);
+        }
+        state.NextTabType = QTextOption::LeftTab;
+    } else if (Word == "pgwsxn" || Word == "pghsxn" || Word == "marglsxn" || Word == "margrsxn" ||
+               Word == "margtsxn" || Word == "margbsxn") {
+        // the first section's page, which holds over the document's
+        const int index = Word == "pgwsxn"     ? 0
+                          : Word == "pghsxn"   ? 1
+                          : Word == "marglsxn" ? 2
+                          : Word == "margrsxn" ? 3
+                          : Word == "margtsxn" ? 4
+                                               : 5;
+        if (value >= (index < 2 ? 1 : 0) && Section[index] < 0)
+            Section[index] = value;
     } else if (Word == "paperw") {
         if (value > 0)
             Layout.PaperWidth = value;
@@ -827,7 +930,7 @@ void Parser::pictureWord(std::string_view Word, long Parameter)
     else if (Word == "wmetafile")
         PictureKindRead = int(PictureKind::Metafile);
     else if (Word == "emfblip" || Word == "macpict" || Word == "pmmetafile" || Word == "wbitmap")
-        PictureKindRead = -1;
+        PictureKindRead = Word == "emfblip" ? UnsupportedEmf : UnsupportedOther;
     else if (Word == "picw")
         PictureWidth = value;
     else if (Word == "pich")
@@ -846,8 +949,15 @@ void Parser::endPicture(Destination Parent)
 {
     const QByteArray bytes = std::exchange(PictureBytes, QByteArray());
     const bool inShape = Parent == Destination::ShapeValue;
-    if ((Parent != Destination::Text && !inShape) || PictureKindRead < 0 || bytes.isEmpty())
+    if (Parent != Destination::Text && !inShape)
         return;
+    if (PictureKindRead < 0 || bytes.isEmpty()) {
+        if (PictureKindRead != NotAPicture || !bytes.isEmpty())
+            unreadablePicture(PictureKindRead == UnsupportedEmf ? QStringLiteral("EMF")
+                              : PictureKindRead >= 0            ? kindName(PictureKind(PictureKindRead))
+                                                                : QString());
+        return;
+    }
     const auto kind = PictureKind(PictureKindRead);
     // The shown size: the goal in twips, else the picture's own (pixels of a bitmap, hundredths of
     // a millimetre of a metafile), else what the picture itself says; then the scaling.
@@ -870,10 +980,65 @@ void Parser::endPicture(Destination Parent)
         ShapeRead.Height = height;
         return;
     }
+    // a picture on a line of its own gets its frame once the tables stand (run)
+    placePicture(bytes, kind, width, height, PictureWrap(PictureWrapRead));
+}
+
+void Parser::placePicture(const QByteArray& Bytes, PictureKind Kind, double Width, double Height,
+                          PictureWrap Wrap)
+{
     tableCheck();
     applyBlockFormat();
-    // a picture on a line of its own gets its frame once the tables stand (run)
-    insertPicture(Cursor, bytes, kind, width, height, PictureWrap(PictureWrapRead), true);
+    if (insertPicture(Cursor, Bytes, Kind, Width, Height, Wrap, true, Layout.textWidth() / 15.0)) {
+        if (Stack.back().Form == PictureForm::Fallback)
+            FallbackProblem.clear(); // counted with its preferred form
+        else
+            ++PicturesSeen;
+        return;
+    }
+    unreadablePicture(kindName(Kind));
+}
+
+void Parser::unreadablePicture(const QString& Kind)
+{
+    switch (Stack.back().Form) {
+    case PictureForm::Fallback:
+        return; // its preferred form's problem stands
+    case PictureForm::Preferred:
+        settleFallback();
+        ++PicturesSeen;
+        FallbackWanted = true;
+        FallbackProblem = pictureProblem(Kind);
+        return;
+    case PictureForm::Only:
+        ++PicturesSeen;
+        report(pictureProblem(Kind));
+        return;
+    }
+}
+
+void Parser::settleFallback()
+{
+    if (!FallbackWanted)
+        return;
+    FallbackWanted = false;
+    report(std::exchange(FallbackProblem, QString()));
+}
+
+void Parser::report(const QString& Problem)
+{
+    if (Problems != nullptr && !Problem.isEmpty())
+        Problems->append(Problem);
+}
+
+QString Parser::pictureProblem(const QString& Kind) const
+{
+    return Kind.isEmpty()
+               ? QStringLiteral("Slike št. %1 v besedilu ni mogoče prebrati, zato je v dopisu ni.")
+                     .arg(PicturesSeen)
+               : QStringLiteral("Slike št. %1 v besedilu (%2) ni mogoče prebrati, zato je v dopisu ni.")
+                     .arg(PicturesSeen)
+                     .arg(Kind);
 }
 
 void Parser::shapeWord(std::string_view Word, long Parameter)
@@ -929,7 +1094,7 @@ void Parser::endShape()
     } else {
         // text on both sides (or on the wider one): one side is all Qt lays out, the free one of a
         // picture standing on the right
-        const long column = std::max(Layout.PaperWidth - Layout.MarginLeft - Layout.MarginRight, 1440);
+        const long column = Layout.textWidth();
         const bool right = shape.Across == 3 || (shape.Across < 0 && shape.Left + shape.Right > column);
         wrap = right ? PictureWrap::Left : PictureWrap::Both;
     }
@@ -941,9 +1106,7 @@ void Parser::endShape()
         width = across / 15.0;
         height = down / 15.0;
     }
-    tableCheck();
-    applyBlockFormat();
-    insertPicture(Cursor, shape.Bytes, shape.Kind, width, height, wrap, true);
+    placePicture(shape.Bytes, shape.Kind, width, height, wrap);
 }
 
 bool Parser::tableWord(std::string_view Word, int Value)
@@ -1101,9 +1264,9 @@ void Parser::closeTable()
 
 } // namespace
 
-void readRtf(const QByteArray& Rtf, QTextDocument& Document)
+void readRtf(const QByteArray& Rtf, QTextDocument& Document, QStringList* Problems)
 {
-    Parser parser(Rtf, Document);
+    Parser parser(Rtf, Document, Problems);
     parser.run();
 }
 

@@ -9,12 +9,15 @@
 // malformed input gives what could be read of it, never a failure.
 
 #include <QByteArray>
+#include <QStringList>
 
 class QTextDocument;
 
 namespace rtf {
 
-// Replaces Document's content with what Rtf holds.
-void readRtf(const QByteArray& Rtf, QTextDocument& Document);
+// Replaces Document's content with what Rtf holds. A picture that cannot be read (damaged, of a
+// kind not read, or larger than any photo) is left out, and a sentence in Slovenian naming it by its
+// number among the text's pictures is added to Problems.
+void readRtf(const QByteArray& Rtf, QTextDocument& Document, QStringList* Problems = nullptr);
 
 } // namespace rtf

@@ -206,6 +206,15 @@ void Writer::paragraph(const QTextBlock& Block, bool InTable)
     number("\\fi", format.textIndent());
     number("\\sb", format.topMargin());
     number("\\sa", format.bottomMargin());
+    for (const QTextOption::Tab& tab : format.tabPositions()) {
+        if (tab.type == QTextOption::RightTab)
+            Body += "\\tqr";
+        else if (tab.type == QTextOption::CenterTab)
+            Body += "\\tqc";
+        else if (tab.type == QTextOption::DelimiterTab)
+            Body += "\\tqdec";
+        Body += "\\tx" + QByteArray::number(twips(tab.position));
+    }
     if (const QTextList* list = Block.textList()) {
         int index = Lists.indexOf(list);
         if (index < 0) {
@@ -298,8 +307,7 @@ void Writer::frame(QTextFrame::iterator Begin, QTextFrame::iterator End, bool In
 void Writer::table(const QTextTable& Table)
 {
     const QTextTableFormat format = Table.format();
-    const PageLayout layout = pageLayout(Doc);
-    const int textWidth = std::max(layout.PaperWidth - layout.MarginLeft - layout.MarginRight, 1440);
+    const int textWidth = pageLayout(Doc).textWidth();
     // the columns' widths in twips: fixed ones as they are, percentages of the text's width, the
     // rest sharing what is left
     const int columns = Table.columns();
@@ -483,8 +491,7 @@ void Writer::picture(const QTextImageFormat& Format)
         Body += "{\\*\\shppict" + picture + '}';
         return;
     }
-    const PageLayout layout = pageLayout(Doc);
-    const int column = std::max(layout.PaperWidth - layout.MarginLeft - layout.MarginRight, 1440);
+    const int column = pageLayout(Doc).textWidth();
     const bool right = wrap == PictureWrap::Left;
     const int shapeWidth = twips(width);
     const int left = right ? std::max(column - shapeWidth, 0) : 0;
@@ -554,6 +561,8 @@ QByteArray Writer::run()
            QByteArray::number(layout.PaperHeight) + "\\margl" + QByteArray::number(layout.MarginLeft) +
            "\\margr" + QByteArray::number(layout.MarginRight) + "\\margt" +
            QByteArray::number(layout.MarginTop) + "\\margb" + QByteArray::number(layout.MarginBottom) + "\n";
+    if (const QByteArray kept = headersAndFooters(Doc); !kept.isEmpty())
+        out += kept + '\n';
     out += Body;
     out += "}\n";
     return out;
