@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 static void PrintTo(const QString& text, std::ostream* os)
 {
@@ -468,6 +469,82 @@ TEST_F(WebUpdateTest, RefusedDownloadsReplaceNothing)
         EXPECT_EQ(folderContents(), before);
         EXPECT_TRUE(events.isEmpty()) << events.join(", ").toStdString();
     }
+}
+
+// Someone who may write to the program's folder plants a link where the update writes or replaces a
+// file: the update stops, nothing is written through the link, and the message is true.
+TEST_F(WebUpdateTest, LinksAndFoldersInTheUpdatesWayStopItAndNothingIsWrittenThroughThem)
+{
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath("victim");
+    struct Case
+    {
+        const char* what;
+        const char* name;     // what is planted in the program's folder
+        bool link;            // a link to the victim, else a folder
+        bool rightHash;       // the program's file checks out
+        const char* sentence; // how the message begins
+    };
+    const Case cases[] = {
+        {"a link at the staging name, a file that does not check out", "trivelnik.new", true, false,
+         "V mapi programa je na mestu datoteke trivelnik.new povezava"},
+        {"a link at the staging name, a file that checks out", "trivelnik.new", true, true,
+         "V mapi programa je na mestu datoteke trivelnik.new povezava"},
+        {"a folder at the staging name", "data.bin.new", false, true,
+         "V mapi programa je na mestu datoteke data.bin.new povezava"},
+        {"a link in place of the program", "trivelnik", true, true,
+         "Datoteke trivelnik ni bilo mogoče zamenjati (na njenem mestu je povezava"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            QFile file(victim);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("somebody else's file");
+        }
+        const QString planted = path(c.name);
+        QFile::remove(planted);
+        if (c.link)
+            ASSERT_EQ(
+                ::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(planted).constData()), 0);
+        else
+            ASSERT_TRUE(QDir().mkdir(planted));
+        const QMap<QString, QByteArray> before = folderContents();
+        site.publish("4.0.0.33", {{"trivelnik", "new program"}, {"data.bin", "new data"}});
+        if (!c.rightHash)
+            site.server.put(site.filePath("trivelnik"), "new progra!");
+        events.clear();
+        try {
+            update.DoUpdate();
+            ADD_FAILURE() << "the update went through";
+        } catch (const EWebUpdateError& e) {
+            const QString message = QString::fromUtf8(e.what());
+            EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.sentence))) << e.what();
+            EXPECT_TRUE(message.endsWith("Program ostaja nespremenjen.")) << e.what();
+        }
+        EXPECT_EQ(folderContents(), before);
+        EXPECT_EQ(QFileInfo(planted).isSymLink(), c.link) << "what was planted is left as it was";
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "somebody else's file");
+        EXPECT_TRUE(events.isEmpty());
+        if (c.link)
+            QFile::remove(planted);
+        else
+            QDir(planted).removeRecursively();
+        if (QString(c.name) == "trivelnik")
+            write("trivelnik", "the old program");
+    }
+}
+
+// A staging file left by an update that did not finish is no obstacle: it is made anew.
+TEST_F(WebUpdateTest, AStagingFileLeftFromBeforeIsMadeAnew)
+{
+    write("trivelnik.new", "left from an update that broke off, longer than the new program");
+    site.publish("4.0.0.33", {{"trivelnik", "new program"}});
+    update.DoUpdate();
+    EXPECT_EQ(folderContents().value("trivelnik"), "new program");
+    EXPECT_FALSE(QFile::exists(path("trivelnik.new")));
 }
 
 TEST_F(WebUpdateTest, FailedReplacementPutsBackWhatWasReplaced)
