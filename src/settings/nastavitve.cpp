@@ -342,8 +342,11 @@ void TONastavitve::FormCreate()
     QStringList printers;
     try {
         printers = print::installedPrinters();
+        m_printersListed = true;
     } catch (const print::PrintError& e) {
-        ui::showException(e); // the company data can still be kept; the printer lists stay empty
+        // The company data can still be kept; the printer lists stay empty, and the stored printers
+        // and bins are kept as they are. The user reads our sentence, not the print system's words.
+        ui::showError(e.message());
     }
     for (int i = 0; i < 3; ++i) {
         const PrintRow row = printRow(i);
@@ -474,8 +477,12 @@ void TONastavitve::cxButton2Click()
     for (int i = 0; i < 3; ++i) {
         const PrintRow row = printRow(i);
         const QString layout = QLatin1String(row.layout);
-        WriteSetting(printing, QStringLiteral("tiskalnik_") + layout, row.printer->currentText());
-        WriteSetting(printing, QStringLiteral("predal_") + layout, QString::number(row.bin->currentIndex()));
+        // Without the printers there was nothing to choose: what is stored stays.
+        if (m_printersListed) {
+            WriteSetting(printing, QStringLiteral("tiskalnik_") + layout, row.printer->currentText());
+            WriteSetting(printing, QStringLiteral("predal_") + layout,
+                         QString::number(row.bin->currentIndex()));
+        }
         WriteSetting(printing, QStringLiteral("zamik_zgoraj_") + layout, row.top->valueText());
         WriteSetting(printing, QStringLiteral("zamik_levo_") + layout, row.left->valueText());
     }

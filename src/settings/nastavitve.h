@@ -26,7 +26,8 @@ class SpinEdit;
 //
 // A change of a row's printer empties that row's bin list and fills it with the bins of the new
 // printer. An error while listing printers or bins is shown with the default error display; the
-// form goes on without them (that row's bin list stays empty).
+// form goes on without them (that row's bin list stays empty). When the printers could not be
+// listed at all, "Potrdi" leaves the stored printers and bins as they are.
 class TONastavitve : public QDialog
 {
     Q_OBJECT
@@ -105,7 +106,8 @@ private:
     void pickPostOffice();
     void leave(int result);
 
-    int m_vnosPodatkov = 0; // the automatic-entry value read, kept when no item shows it
+    int m_vnosPodatkov = 0;        // the automatic-entry value read, kept when no item shows it
+    bool m_printersListed = false; // false when the print system could not list its printers
     ui::FormVariable m_variable;
     bool m_leaving = false;
     bool m_shown = false;

@@ -419,20 +419,44 @@ TEST_F(SettingsFormTest, APrinterWhoseBinNamesAndBinsDifferInNumberIsReportedAnd
     data->errors().clear();
 }
 
-// Without a print server the company data can still be kept.
-TEST_F(SettingsFormTest, WithoutAPrintServerItSaysSoAndOpensWithoutPrinters)
+// Without a print server the company data can still be kept, and "Potrdi" leaves the stored printers
+// and bins as they were: there was nothing to choose them from.
+TEST_F(SettingsFormTest, WithoutAPrintServerItSaysSoAndKeepsTheStoredPrintersAndBins)
 {
-    store({{"podjetje_naziv", "Trivelnik d.o.o."}, {"tiskanje_tiskalnik_3na1", "Testni"}});
+    store({{"podjetje_naziv", "Trivelnik d.o.o."},
+           {"tiskanje_tiskalnik_3na1", "Testni"},
+           {"tiskanje_predal_3na1", "2"},
+           {"tiskanje_tiskalnik_1na1", "Brez"},
+           {"tiskanje_predal_1na1", "0"},
+           {"tiskanje_tiskalnik_1nadopis", "Testni"},
+           {"tiskanje_predal_1nadopis", "1"}});
     QTemporaryDir dir;
     const CupsServerScope nowhere(dir.filePath("no-server.sock"));
     TONastavitve* form = open();
     ASSERT_EQ(data->errors().size(), 1);
-    EXPECT_TRUE(data->errors()[0].startsWith("Tiskalniški strežnik CUPS ni dosegljiv."));
+    EXPECT_EQ(data->errors()[0], "Tiskalniški strežnik CUPS ni dosegljiv.") << "in Slovenian only";
     EXPECT_EQ(form->cxTextEdit1->text(), "Trivelnik d.o.o.");
     for (QComboBox* box : {form->cxComboBox1, form->cxComboBox2, form->cxComboBox3, form->cxComboBox4,
                            form->cxComboBox5, form->cxComboBox6})
         EXPECT_EQ(box->count(), 0) << box->objectName().toStdString();
     data->errors().clear();
+
+    type(form->cxTextEdit1, "Novo ime d.o.o.");
+    click(form->RzGroup1Items1);
+    type(form->cxSpinEdit3, "7");
+    press(form->cxButton2);
+    EXPECT_EQ(writes(), (QStringList{"podjetje_naziv=Novo ime d.o.o.", "podjetje_naslov=", "podjetje_drzava=",
+                                     "podjetje_postna=", "podjetje_kraj=", "podjetje_iban=", "podjetje_bic=",
+                                     "podjetje_vnos_podatkov=0", "tiskanje_zamik_zgoraj_3na1=5",
+                                     "tiskanje_zamik_levo_3na1=5", "tiskanje_zamik_zgoraj_1na1=7",
+                                     "tiskanje_zamik_levo_1na1=5", "tiskanje_zamik_zgoraj_1nadopis=5",
+                                     "tiskanje_zamik_levo_1nadopis=5"}));
+    const std::pair<const char*, const char*> kept[] = {
+        {"tiskalnik_3na1", "Testni"},     {"predal_3na1", "2"},
+        {"tiskalnik_1na1", "Brez"},       {"predal_1na1", "0"},
+        {"tiskalnik_1nadopis", "Testni"}, {"predal_1nadopis", "1"}};
+    for (const auto& [key, value] : kept)
+        EXPECT_EQ(ReadSetting("tiskanje", key), value) << key;
 }
 
 // --- the pickers -----------------------------------------------------------------------------------
