@@ -4,6 +4,7 @@
 //   start_probe FOLDER             start, show the main window, close it, exit
 //   start_probe FOLDER shutdown    the same after the engine has been shut down in this process
 //   start_probe FOLDER append N    connect, append N orders without a commit, print READY, wait
+//   start_probe FOLDER fill        connect, save orders one by one until saving fails
 
 #include "app/ProgramMain.h"
 #include "app/dbfrm.h"
@@ -42,6 +43,28 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         for (;;)
             QThread::sleep(1);
+    }
+
+    if (argc >= 3 && QByteArray(argv[2]) == "fill") {
+        // saves orders, one commit each, until the disk is full (or a bound is reached)
+        Tdbform data;
+        data.DataModuleCreate();
+        db::Query* o = data.Obrazci;
+        o->open();
+        try {
+            for (int i = 0; i < 200000; ++i) {
+                o->append();
+                o->fieldByName("PLACNIK_NAZIV").setValue(QStringLiteral("Polni disk %1").arg(i));
+                o->fieldByName("NAMEN").setValue(QString(42, u'x'));
+                o->post();
+                data.Server->commitRetaining();
+            }
+        } catch (const std::exception& e) {
+            ui::showException(e);
+            o->cancel();
+        }
+        std::printf("END\n");
+        return 0;
     }
 
     if (argc >= 3 && QByteArray(argv[2]) == "shutdown")
