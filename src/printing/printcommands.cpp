@@ -1,5 +1,6 @@
 #include "printcommands.h"
 
+#include "app/EndRequest.h"
 #include "app/dbfrm.h"
 #include "chainedquery.h"
 #include "common/settings.h"
@@ -125,6 +126,8 @@ void DirectPrint(const QString& layout, ui::DataGrid& view)
     SelectOrdersToPrint(*report, view);
     // Errors of the run are shown by the report; what it prepared until then is printed.
     report->prepare();
+    if (endRequested()) // the program is ending: what was prepared is not printed
+        return;
     const std::shared_ptr<const report::PreparedReport> sheets = report->preparedShared();
     // a blank sheet of the pre-printed form would only be wasted: no sheets, no job
     SubmitSheets(*sheets, report->printerName, report->title);
@@ -135,7 +138,7 @@ void SubmitSheets(const report::PreparedReport& sheets, const QString& printer, 
 {
     const int last = to < 0 ? sheets.pageCount() - 1 : std::min(to, sheets.pageCount() - 1);
     from = std::max(from, 0);
-    if (from > last)
+    if (from > last || endRequested())
         return;
 
     QTemporaryFile pdf(QDir::tempPath() + QStringLiteral("/trivelnik-XXXXXX.pdf"));
@@ -152,6 +155,8 @@ void SubmitSheets(const report::PreparedReport& sheets, const QString& printer, 
     job.title = title;
     // the page's bin code counts the queue's bins from 1; 0 leaves the bin to the printer
     job.binPosition = sheets.paperBin(from) - 1;
+    if (endRequested()) // the sheets took long to write, and the program is ending meanwhile
+        return;
     if (const JobSubmitter& standIn = submitter())
         standIn(job);
     else

@@ -5,11 +5,20 @@
 //   start_probe FOLDER shutdown    the same after the engine has been shut down in this process
 //   start_probe FOLDER append N    connect, append N orders without a commit, print READY, wait
 //   start_probe FOLDER fill        connect, save orders one by one until saving fails
+//   start_probe FOLDER print       start as the program does (signals taken), print every order
+//                                  (RUNNING, then RAN; a job sent says SUBMITTED), END at the end
+//   start_probe FOLDER busy        the same, appending orders without a commit instead of printing
 
 #include "app/ProgramMain.h"
+#include "app/SignalExit.h"
 #include "app/dbfrm.h"
 #include "orders/mainfrm.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DataGrid.h"
+#include "printing/printcommands.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <QTextStream>
 #include <QThread>
@@ -65,6 +74,46 @@ int main(int argc, char** argv)
         }
         std::printf("END\n");
         return 0;
+    }
+
+    if (argc >= 3 && (QByteArray(argv[2]) == "print" || QByteArray(argv[2]) == "busy")) {
+        // the program's start with its signals taken, then a long run on the main thread
+        SignalExit signalExit;
+        CreateStartObjects();
+        mainform->show();
+        while (dbform->Obrazci->reading())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        setJobSubmitter([](const print::PdfJob&) {
+            std::printf("SUBMITTED\n");
+            std::fflush(stdout);
+            return print::SubmittedJob{};
+        });
+        const bool printing = QByteArray(argv[2]) == "print";
+        QTimer::singleShot(0, [printing] {
+            std::printf("RUNNING\n");
+            std::fflush(stdout);
+            QElapsedTimer clock;
+            clock.start();
+            if (printing) {
+                // every order, as a user who selected them all
+                mainform->cxGrid1DBTableView1->selectAll();
+                DirectPrint(QStringLiteral("3na1"), *mainform->cxGrid1DBTableView1);
+            } else {
+                // orders appended without a commit, and no event served meanwhile
+                db::Query* o = dbform->Obrazci;
+                for (int i = 0; i < 1000000; ++i) {
+                    o->append();
+                    o->fieldByName("PLACNIK_NAZIV").setValue(QStringLiteral("Nepotrjeni %1").arg(i));
+                    o->post();
+                }
+            }
+            std::printf("RAN %lld ms\n", static_cast<long long>(clock.elapsed()));
+            std::fflush(stdout);
+        });
+        const int rc = QApplication::exec();
+        FreeStartObjects();
+        std::printf("END\n");
+        return rc;
     }
 
     if (argc >= 3 && QByteArray(argv[2]) == "shutdown")
