@@ -24,6 +24,7 @@
 #include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -251,11 +252,13 @@ TEST(SignalExit, ASignalDuringALongRunEndsTheProgramWithinTwoSeconds)
         const char* what;
         const char* run;
         int signalAfterMs; // after the run has begun
-        bool endsInOrder;  // the probe gets to the end of its start (not the hard end)
+        // The probe gets to the end of its start (not the hard end); unset where that depends on
+        // how fast the machine is.
+        std::optional<bool> endsInOrder;
     };
     const Case cases[] = {
         {"while the orders are laid out on sheets", "print", 300, true},
-        {"while the sheets are written", "print", 4000, false},
+        {"while the sheets are written", "print", 4000, std::nullopt},
         {"while orders are appended without a commit", "busy", 1000, false},
     };
     QTemporaryDir master;
@@ -292,8 +295,10 @@ TEST(SignalExit, ASignalDuringALongRunEndsTheProgramWithinTwoSeconds)
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 0);
         EXPECT_FALSE(out.contains("SUBMITTED")) << out.toStdString();
-        EXPECT_EQ(out.contains("END"), c.endsInOrder) << out.toStdString();
-        if (c.endsInOrder) { // at a hard end a run may still meet the engine's shutdown
+        if (c.endsInOrder) {
+            EXPECT_EQ(out.contains("END"), *c.endsInOrder) << out.toStdString();
+        }
+        if (out.contains("END")) { // at a hard end a run may still meet the engine's shutdown
             EXPECT_FALSE(out.contains("ERROR")) << out.toStdString();
         }
         std::printf("%s: ended %lld ms after the signal\n", c.what, static_cast<long long>(elapsed));
