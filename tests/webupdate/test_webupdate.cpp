@@ -565,6 +565,31 @@ TEST_F(WebUpdateTest, FailedReplacementPutsBackWhatWasReplaced)
     EXPECT_TRUE(events.isEmpty());
 }
 
+// When what was replaced cannot all be put back, the message says so and never that the program is
+// unchanged.
+TEST_F(WebUpdateTest, AFailureThatCannotBePutBackIsNotCalledUnchanged)
+{
+    site.publish("4.0.0.33", {{"data.bin", "new data"}, {"readme.txt", "preberi me"}, {"trivelnik", "new"}});
+    update.setBeforeInstallingForTesting([this](const QString& name) {
+        if (name != "readme.txt")
+            return;
+        // data.bin has been replaced; its backup goes missing, and readme.txt cannot be replaced
+        QFile::remove(path("data.bin.old"));
+        QDir(folder.path()).mkdir("readme.txt");
+    });
+    try {
+        update.DoUpdate();
+        ADD_FAILURE() << "the update went through";
+    } catch (const EWebUpdateError& e) {
+        const QString message = QString::fromUtf8(e.what());
+        EXPECT_TRUE(message.startsWith("Datoteke readme.txt ni bilo mogoče zamenjati")) << e.what();
+        EXPECT_FALSE(message.contains("nespremenjen")) << e.what();
+        EXPECT_TRUE(message.contains("Že zamenjanih datotek ni bilo mogoče povrniti (data.bin)")) << e.what();
+    }
+    EXPECT_EQ(folderContents().value("data.bin"), "new data") << "what the message says is so";
+    EXPECT_EQ(folderContents().value("trivelnik"), "the old program");
+}
+
 TEST_F(WebUpdateTest, WhatsNewHandlerCanStopTheUpdate)
 {
     site.publish("4.0.0.33", {{"trivelnik", "new"}}, {"Novo"});

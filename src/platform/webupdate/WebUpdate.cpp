@@ -386,6 +386,8 @@ void TWebUpdate::install(const std::vector<UpdateFile>& files)
     const QString oddEntry = QStringLiteral("na njenem mestu je povezava, mapa ali posebna datoteka");
 
     for (const UpdateFile& file : files) {
+        if (m_beforeInstalling)
+            m_beforeInstalling(file.name);
         const QString target = pathOf(file.name);
         const QString staged = target + QLatin1String(webupdate::StagedSuffix);
         const QString backup = target + QLatin1String(webupdate::BackupSuffix);

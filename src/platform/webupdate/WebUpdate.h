@@ -81,6 +81,11 @@ public:
     void setFileTimeoutForTesting(int ms) { m_fileTimeoutMs = ms; }
     using Launcher = std::function<bool(const QString& program)>;
     void setLauncherForTesting(Launcher launcher) { m_launcher = std::move(launcher); }
+    // Called with each file's name as the installation comes to it, before anything is done to it.
+    void setBeforeInstallingForTesting(std::function<void(const QString& name)> hook)
+    {
+        m_beforeInstalling = std::move(hook);
+    }
 
 private:
     std::optional<webupdate::ControlFile> fetchControlFile();
@@ -97,6 +102,7 @@ private:
     QByteArray m_publicKey;
     int m_fileTimeoutMs = 30000;
     Launcher m_launcher;
+    std::function<void(const QString& name)> m_beforeInstalling;
     std::optional<webupdate::ControlFile> m_offered;
 
     // A staging file this update made, kept open from its download until it is installed.
