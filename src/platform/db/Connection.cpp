@@ -7,6 +7,8 @@
 #include "Statement.h"
 
 #include <atomic>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 using namespace Firebird;
@@ -58,7 +60,44 @@ void leave(IAttachment* attachment)
     }
 }
 
-// The tables of the list that the database does not hold, read in a read-only transaction of its own.
+// The first column of the first row of a query, a whole number; nothing when there is no row.
+std::optional<qint64> firstNumber(IAttachment* attachment, ITransaction* transaction, const QByteArray& sql)
+{
+    engine::Status status;
+    IResultSet* rows = attachment->openCursor(&status, transaction, 0, sql.constData(), 3, nullptr, nullptr,
+                                              nullptr, nullptr, 0);
+    struct Close
+    {
+        IResultSet* r;
+        ~Close()
+        {
+            try {
+                engine::Status status;
+                r->close(&status);
+            } catch (const FbException&) {
+                r->release();
+            }
+        }
+    } close{rows};
+    IMessageMetadata* columns = rows->getMetadata(&status);
+    struct Release
+    {
+        IMessageMetadata* m;
+        ~Release() { m->release(); }
+    } release{columns};
+    std::vector<unsigned char> row(columns->getMessageLength(&status));
+    if (rows->fetchNext(&status, row.data()) != IStatus::RESULT_OK)
+        return std::nullopt;
+    qint64 value = 0;
+    if (columns->getType(&status, 0) == SQL_INT64)
+        std::memcpy(&value, row.data() + columns->getOffset(&status, 0), sizeof value);
+    else
+        value = 1;
+    return value;
+}
+
+// The tables of the list that the database does not hold, read in a read-only transaction of its own:
+// one question for all of them, and one for each only when some are missing.
 QStringList missingTables(IAttachment* attachment, const QStringList& tables)
 {
     engine::Status status;
@@ -67,18 +106,18 @@ QStringList missingTables(IAttachment* attachment, const QStringList& tables)
     ITransaction* transaction = attachment->startTransaction(&status, sizeof tpb, tpb);
     QStringList missing;
     try {
-        for (const QString& table : tables) {
-            const QByteArray sql =
-                "select 1 from RDB$RELATIONS where RDB$RELATION_NAME = '" + table.toLatin1() + "'";
-            IResultSet* rows = attachment->openCursor(&status, transaction, 0, sql.constData(), 3, nullptr,
-                                                      nullptr, nullptr, nullptr, 0);
-            IMessageMetadata* columns = rows->getMetadata(&status);
-            std::vector<unsigned char> row(columns->getMessageLength(&status));
-            columns->release();
-            if (rows->fetchNext(&status, row.data()) != IStatus::RESULT_OK)
-                missing << table;
-            rows->close(&status);
-        }
+        const auto quoted = [](const QString& table) { return "'" + table.toLatin1() + "'"; };
+        QByteArrayList names;
+        for (const QString& table : tables)
+            names << quoted(table);
+        const std::optional<qint64> found = firstNumber(
+            attachment, transaction,
+            "select count(*) from RDB$RELATIONS where RDB$RELATION_NAME in (" + names.join(',') + ")");
+        if (found.value_or(0) < tables.size())
+            for (const QString& table : tables)
+                if (!firstNumber(attachment, transaction,
+                                 "select 1 from RDB$RELATIONS where RDB$RELATION_NAME = " + quoted(table)))
+                    missing << table;
         transaction->commit(&status);
     } catch (...) {
         transaction->release();
