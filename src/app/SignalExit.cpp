@@ -102,7 +102,7 @@ protected:
         if (!m_state.compare_exchange_strong(expected, HardEnding))
             return;
         // Every attachment is rolled back and the database file closed as at a normal end.
-        fb_shutdown(600, fb_shutrsn_app_stopped);
+        fb_shutdown(500, fb_shutrsn_app_stopped); // bounded: the two seconds must hold
         ::_exit(0);
     }
 

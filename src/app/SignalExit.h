@@ -30,7 +30,7 @@ class HardEnd;
 //    read endRequested() instead: closing its window is the one way it is stopped.
 // 4. A long run that does not process events (the printing of many orders) checks endRequested()
 //    between its steps and stops, leaving nothing behind: no job is sent, nothing is written.
-// 5. Whatever has not let the main event loop end within the hard end (1.2 s by default) is not
+// 5. Whatever has not let the main event loop end within the hard end (1.1 s by default) is not
 //    waited for: a thread of this object shuts the database engine down, which rolls back every
 //    transaction and closes the database file cleanly, and ends the process with exit code 0. The
 //    windows' own clean-up does not run then.
@@ -43,7 +43,7 @@ class SignalExit : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds DefaultHardEnd{1200};
+    static constexpr std::chrono::milliseconds DefaultHardEnd{1100};
 
     explicit SignalExit(std::chrono::milliseconds hardEnd = DefaultHardEnd, QObject* parent = nullptr);
     ~SignalExit() override;
