@@ -120,7 +120,14 @@ QStringList missingTables(IAttachment* attachment, const QStringList& tables)
                     missing << table;
         transaction->commit(&status);
     } catch (...) {
-        transaction->release();
+        // Rolled back, the transaction is gone from the attachment, which can then be detached; only
+        // when even that fails is the interface merely let go.
+        try {
+            engine::Status rollbackStatus;
+            transaction->rollback(&rollbackStatus);
+        } catch (const FbException&) {
+            transaction->release();
+        }
         throw;
     }
     return missing;
