@@ -147,7 +147,10 @@ void SubmitSheets(const report::PreparedReport& sheets, const QString& printer, 
                                      .arg(pdf.errorString())
                                      .toStdString());
     pdf.close();
-    sheets.exportPdf(pdf.fileName(), title, from, last);
+    // The program may be asked to end while the sheets are written: it then stops between two of them
+    // and sends nothing; the temporary file goes with this function.
+    if (!sheets.exportPdf(pdf.fileName(), title, from, last, endRequested))
+        return;
 
     print::PdfJob job;
     job.printer = printer;

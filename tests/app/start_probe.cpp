@@ -6,7 +6,9 @@
 //   start_probe FOLDER append N    connect, append N orders without a commit, print READY, wait
 //   start_probe FOLDER fill        connect, save orders one by one until saving fails
 //   start_probe FOLDER print       start as the program does (signals taken), print every order
-//                                  (RUNNING, then RAN; a job sent says SUBMITTED), END at the end
+//                                  (RUNNING, then RAN; WRITING once the temporary PDF is there and
+//                                  the sheets are being written; a job sent says SUBMITTED), END at
+//                                  the end
 //   start_probe FOLDER busy        the same, appending orders without a commit instead of printing
 
 #include "app/ProgramMain.h"
@@ -17,13 +19,53 @@
 #include "platform/ui/DataGrid.h"
 #include "printing/printcommands.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
 
 #include <QTextStream>
 #include <QThread>
+#include <atomic>
 #include <cstdio>
 #include <ibase.h>
+#include <optional>
+#include <thread>
+
+namespace {
+
+// Prints WRITING once a temporary PDF of the print appears in the temporary folder, that is when
+// the sheets begin to be written; it looks every 2 ms from a thread of its own until it is gone.
+class WritingWatch
+{
+public:
+    WritingWatch()
+        : m_thread([this] {
+              const QDir temp(QDir::tempPath(), QStringLiteral("trivelnik-*.pdf"));
+              while (!m_stop.load()) {
+                  if (!temp.entryList(QDir::Files).isEmpty()) {
+                      std::printf("WRITING\n");
+                      std::fflush(stdout);
+                      return;
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              }
+          })
+    {
+    }
+    ~WritingWatch()
+    {
+        m_stop.store(true);
+        m_thread.join();
+    }
+    WritingWatch(const WritingWatch&) = delete;
+    WritingWatch& operator=(const WritingWatch&) = delete;
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -89,6 +131,9 @@ int main(int argc, char** argv)
             return print::SubmittedJob{};
         });
         const bool printing = QByteArray(argv[2]) == "print";
+        std::optional<WritingWatch> watch;
+        if (printing)
+            watch.emplace();
         QTimer::singleShot(0, [printing] {
             std::printf("RUNNING\n");
             std::fflush(stdout);

@@ -28,6 +28,21 @@
 
 namespace {
 
+// How soon after a signal the program must have ended. The program bounds its end at under two
+// seconds; a sanitizer build runs several times slower and checks its memory on the way out, so it
+// gets a wider margin there, still well short of a wait.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kPromptEndMs = 5000;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr qint64 kPromptEndMs = 5000;
+#else
+constexpr qint64 kPromptEndMs = 2000;
+#endif
+#else
+constexpr qint64 kPromptEndMs = 2000;
+#endif
+
 // The orders of the database in `folder` whose payer is `name`.
 int ordersNamed(const QString& folder, const QString& name)
 {
@@ -168,7 +183,7 @@ TEST(SignalExit, TheProgramEndsWithinTwoSecondsAndLeavesASoundFile)
         const bool ended = p.waitForFinished(10000);
         const qint64 elapsed = clock.elapsed();
         ASSERT_TRUE(ended) << "the program goes on after the signal";
-        EXPECT_LT(elapsed, 2000);
+        EXPECT_LT(elapsed, kPromptEndMs);
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 0);
 
@@ -241,9 +256,10 @@ int orderCount(const QString& folder)
 }
 
 // A long run on the main thread of a second copy of the program, and a signal while it runs: the
-// program ends within two seconds, with exit code 0, having sent no print job; what it had not
-// committed is gone, what was committed stays, and the file is sound. A print stops by itself
-// between two orders; a run that neither serves events nor looks at the signal is not waited for.
+// program ends within two seconds, with exit code 0, having sent no print job and leaving no
+// temporary PDF; what it had not committed is gone, what was committed stays, and the file is sound.
+// A print stops by itself between two orders or two sheets; a run that neither serves events nor
+// looks at the signal is not waited for.
 TEST(SignalExit, ASignalDuringALongRunEndsTheProgramWithinTwoSeconds)
 {
     ASSERT_FALSE(qEnvironmentVariable("TRIVELNIK_START_PROBE").isEmpty());
@@ -251,15 +267,14 @@ TEST(SignalExit, ASignalDuringALongRunEndsTheProgramWithinTwoSeconds)
     {
         const char* what;
         const char* run;
-        int signalAfterMs; // after the run has begun
-        // The probe gets to the end of its start (not the hard end); unset where that depends on
-        // how fast the machine is.
-        std::optional<bool> endsInOrder;
+        const char* marker; // what the probe prints when the stage to be signalled in has begun
+        int signalAfterMs;  // after the marker
+        bool endsInOrder;   // the probe gets to the end of its start (not the hard end)
     };
     const Case cases[] = {
-        {"while the orders are laid out on sheets", "print", 300, true},
-        {"while the sheets are written", "print", 4000, std::nullopt},
-        {"while orders are appended without a commit", "busy", 1000, false},
+        {"while the orders are laid out on sheets", "print", "RUNNING", 300, true},
+        {"while the sheets are written", "print", "WRITING", 20, true},
+        {"while orders are appended without a commit", "busy", "RUNNING", 1000, false},
     };
     QTemporaryDir master;
     const QString prepared = master.filePath("Database.GDB");
@@ -272,16 +287,20 @@ TEST(SignalExit, ASignalDuringALongRunEndsTheProgramWithinTwoSeconds)
         const QString database = folder.filePath("Database.GDB");
         ASSERT_TRUE(QFile::copy(prepared, database));
         QTemporaryDir home;
+        QTemporaryDir temp; // the probe's temporary folder, where a print writes its PDF
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", home.path());
+        env.insert("TMPDIR", temp.path());
         env.remove("FIREBIRD_LOCK");
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(qEnvironmentVariable("TRIVELNIK_START_PROBE"), {folder.path(), c.run});
         QByteArray out;
-        while (!out.contains("RUNNING") && p.waitForReadyRead(60000))
+        QElapsedTimer waiting;
+        waiting.start();
+        while (!out.contains(c.marker) && waiting.elapsed() < 180000 && p.waitForReadyRead(10000))
             out += p.readAllStandardOutput();
-        ASSERT_TRUE(out.contains("RUNNING")) << out.toStdString();
+        ASSERT_TRUE(out.contains(c.marker)) << out.toStdString();
         QThread::msleep(c.signalAfterMs);
         ASSERT_EQ(p.state(), QProcess::Running) << "the run ended before the signal";
         QElapsedTimer clock;
@@ -291,13 +310,13 @@ TEST(SignalExit, ASignalDuringALongRunEndsTheProgramWithinTwoSeconds)
         const qint64 elapsed = clock.elapsed();
         out += p.readAllStandardOutput();
         ASSERT_TRUE(ended) << "the program goes on after the signal";
-        EXPECT_LT(elapsed, 2000);
+        EXPECT_LT(elapsed, kPromptEndMs);
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 0);
         EXPECT_FALSE(out.contains("SUBMITTED")) << out.toStdString();
-        if (c.endsInOrder) {
-            EXPECT_EQ(out.contains("END"), *c.endsInOrder) << out.toStdString();
-        }
+        EXPECT_EQ(out.contains("END"), c.endsInOrder) << out.toStdString();
+        const QStringList left = QDir(temp.path(), "trivelnik-*.pdf").entryList(QDir::Files);
+        EXPECT_TRUE(left.isEmpty()) << "a temporary PDF was left behind: " << left.join(", ").toStdString();
         if (out.contains("END")) { // at a hard end a run may still meet the engine's shutdown
             EXPECT_FALSE(out.contains("ERROR")) << out.toStdString();
         }
