@@ -59,6 +59,18 @@ bool waitFor(const std::function<bool()>& condition, int ms)
     return true;
 }
 
+// A later version of the same length, so that it can take the built one's place inside the program's
+// file: its rightmost digit below 9 goes up by one. Empty when every digit is 9.
+QByteArray laterVersion(QByteArray version)
+{
+    for (qsizetype i = version.size() - 1; i >= 0; --i)
+        if (version[i] >= '0' && version[i] < '9') {
+            ++version[i];
+            return version;
+        }
+    return {};
+}
+
 TEST(UpdateRestart, TheNewVersionStartsOnACleanSlateAndShowsTheOrders)
 {
     const QString probe = qEnvironmentVariable("TRIVELNIK_UPDATE_PROBE");
@@ -70,12 +82,15 @@ TEST(UpdateRestart, TheNewVersionStartsOnACleanSlateAndShowsTheOrders)
     TestDatabase::copyTemplate(folder.filePath("Database.GDB"));
     addCommittedOrders(folder.path(), {"Prvi plačnik", "Drugi plačnik", "Tretji plačnik"});
 
-    // The new version: the same program, its version information saying 4.0.0.33.
+    // The new version: the same program, its version information saying a later version.
+    const QByteArray built = TRIVELNIK_FILE_VERSION;
+    const QByteArray later = laterVersion(built);
+    ASSERT_FALSE(later.isEmpty()) << built.toStdString();
     QByteArray newVersion = readFile(probe);
-    ASSERT_EQ(newVersion.count("4.0.0.32"), 1);
-    newVersion.replace("4.0.0.32", "4.0.0.33");
+    ASSERT_EQ(newVersion.count(built), 1);
+    newVersion.replace(built, later);
     UpdateSite site;
-    site.publish("4.0.0.33", {{"trivelnik", newVersion}});
+    site.publish(QString::fromLatin1(later), {{"trivelnik", newVersion}});
 
     const QString report = folder.filePath("report");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -93,14 +108,15 @@ TEST(UpdateRestart, TheNewVersionStartsOnACleanSlateAndShowsTheOrders)
     ASSERT_TRUE(old.waitForFinished(60000)) << "the old version did not end";
     EXPECT_EQ(old.exitCode(), 0);
     EXPECT_EQ(readFile(program), newVersion) << "the program's file was not replaced";
-    EXPECT_FALSE(QFile::exists(report + ".4.0.0.32")) << readFile(report + ".4.0.0.32").toStdString();
+    const QString oldShown = report + "." + QString::fromLatin1(built);
+    EXPECT_FALSE(QFile::exists(oldShown)) << readFile(oldShown).toStdString();
 
-    const QString shown = report + ".4.0.0.33";
+    const QString shown = report + "." + QString::fromLatin1(later);
     ASSERT_TRUE(waitFor([&] { return readFile(shown).endsWith("END\n"); }, 60000))
         << "the new version did not start and show its orders";
     const QStringList lines = QString::fromUtf8(readFile(shown)).split('\n', Qt::SkipEmptyParts);
     const qint64 pid = lines.value(0).section(' ', 1).toLongLong();
-    const QStringList expected{"VERSION 4.0.0.33", "ORDERS 3", "END"};
+    const QStringList expected{"VERSION " + QString::fromLatin1(later), "ORDERS 3", "END"};
     EXPECT_EQ(lines.mid(1), expected) << "what the new version shows, and what it inherited";
     // it has ended, and at its first check it removed the backup of the old version
     EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(QString("/proc/%1").arg(pid)); }, 30000));
