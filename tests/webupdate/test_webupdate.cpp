@@ -602,6 +602,22 @@ TEST_F(WebUpdateTest, WhatsNewHandlerCanStopTheUpdate)
     EXPECT_FALSE(site.server.requests().contains(site.filePath("trivelnik")));
 }
 
+// A program that cannot be started is told, not left to fail unseen after this process has gone.
+TEST(UpdateRestart, AProgramThatCannotBeStartedIsReported)
+{
+    QTemporaryDir dir;
+    const QString notExecutable = dir.filePath("not-a-program");
+    QFile file(notExecutable);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n");
+    file.close();
+    for (const QString& program :
+         {dir.filePath("missing"), dir.filePath("gone/trivelnik"), notExecutable, dir.path()}) {
+        SCOPED_TRACE(program.toStdString());
+        EXPECT_FALSE(webupdate::startAfterExit(QCoreApplication::applicationPid(), program, 1));
+    }
+}
+
 // The new program starts only once the old one has ended.
 TEST(UpdateRestart, StartsTheProgramOnceTheProcessHasEnded)
 {

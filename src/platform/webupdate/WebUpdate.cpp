@@ -15,7 +15,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/resource.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -431,64 +431,52 @@ void TWebUpdate::install(const std::vector<UpdateFile>& files)
 
 namespace webupdate {
 
-namespace {
-
-// Closes every descriptor from `first` on. Only what a child between fork and exec may call.
-void closeFrom(int first)
-{
-    if (::close_range(static_cast<unsigned>(first), ~0U, 0) == 0)
-        return;
-    struct rlimit limit;
-    const rlim_t last =
-        ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY ? limit.rlim_cur : 65536;
-    for (rlim_t fd = static_cast<rlim_t>(first); fd < last; ++fd)
-        ::close(static_cast<int>(fd));
-}
-
-} // namespace
-
-// The starter is a shell of its own session, adopted by the system once its parent has gone. It
+// The starter is a shell of its own session, adopted by the system once this process has gone. It
 // begins on a clean slate: none of this process's descriptors but the standard three (the
 // database, the engine's lock files, the windows' connections), its signals as a new process has
 // them. The new program could not open the database while a descriptor of the old one held it.
+// posix_spawn does this without a fork of this process's threads and tells when the shell could not
+// be started; a program that is not there or cannot be run is not started at all.
 bool startAfterExit(qint64 pid, const QString& program, int waitSeconds)
 {
     static const char script[] = "i=0; while kill -0 \"$1\" 2>/dev/null && [ \"$i\" -lt \"$3\" ]; "
                                  "do sleep 0.2; i=$((i+1)); done; exec \"$2\"";
-    const QByteArray programPath = QFile::encodeName(program);
-    const QByteArray folder = QFile::encodeName(QFileInfo(program).absolutePath());
+    const QFileInfo file(program);
+    if (!file.isFile() || !file.isExecutable())
+        return false;
+    const QByteArray programPath = QFile::encodeName(file.absoluteFilePath());
+    const QByteArray folder = QFile::encodeName(file.absolutePath());
     const QByteArray pidText = QByteArray::number(pid);
     const QByteArray ticks = QByteArray::number(waitSeconds * 5);
     const char* const argv[] = {
         "/bin/sh",         "-c",   script, "trivelnik-restart", pidText.constData(), programPath.constData(),
         ticks.constData(), nullptr};
 
-    const pid_t child = ::fork();
-    if (child < 0)
+    posix_spawn_file_actions_t actions;
+    if (::posix_spawn_file_actions_init(&actions) != 0)
         return false;
-    if (child == 0) {
-        ::setsid();
-        const pid_t starter = ::fork();
-        if (starter != 0)
-            ::_exit(starter < 0 ? 1 : 0);
-        closeFrom(3);
-        struct sigaction standard = {};
-        standard.sa_handler = SIG_DFL;
-        for (int signal = 1; signal < NSIG; ++signal)
-            ::sigaction(signal, &standard, nullptr);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        if (::chdir(folder.constData()) != 0)
-            ::_exit(127);
-        ::execv("/bin/sh", const_cast<char* const*>(argv));
-        ::_exit(127);
+    posix_spawnattr_t attributes;
+    if (::posix_spawnattr_init(&attributes) != 0) {
+        ::posix_spawn_file_actions_destroy(&actions);
+        return false;
     }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0)
-        if (errno != EINTR)
-            return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    sigset_t all;
+    sigfillset(&all);
+    sigset_t none;
+    sigemptyset(&none);
+    bool ready = ::posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0 &&
+                 ::posix_spawn_file_actions_addchdir_np(&actions, folder.constData()) == 0 &&
+                 ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF |
+                                                             POSIX_SPAWN_SETSIGMASK) == 0 &&
+                 ::posix_spawnattr_setsigdefault(&attributes, &all) == 0 &&
+                 ::posix_spawnattr_setsigmask(&attributes, &none) == 0;
+    pid_t starter = -1;
+    if (ready)
+        ready = ::posix_spawn(&starter, "/bin/sh", &actions, &attributes, const_cast<char* const*>(argv),
+                              environ) == 0;
+    ::posix_spawnattr_destroy(&attributes);
+    ::posix_spawn_file_actions_destroy(&actions);
+    return ready;
 }
 
 } // namespace webupdate
