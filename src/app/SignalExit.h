@@ -22,12 +22,11 @@ class HardEnd;
 //    QWidget::close (so closeEvent runs): the active modal window first, then the others; and it asks
 //    every running event loop to exit. It does so again every 50 ms until the main event loop has
 //    ended, so a dialog opened on the way out is closed too.
-// 3. A long run in a window that processes events between its steps (the CSV import, the import from
-//    the previous version) learns of the signal only through its window's closeEvent, exactly as when
-//    the user closes the window during the run: the window asks its run to stop (it may ignore that
-//    close while the run unwinds), the run stops after the step in hand, rolls back what it did in
-//    the open transaction and returns, and the next close, 50 ms later, is accepted. A run should not
-//    read endRequested() instead: closing its window is the one way it is stopped.
+// 3. A window with a long run that processes events between its steps learns of the signal through
+//    its closeEvent, as when the user closes it during the run. Such a window must then stop its run
+//    promptly, after the step in hand, and have what the run did in the open transaction rolled
+//    back; the close is repeated every 50 ms, so a window may ignore one while its run unwinds. How
+//    long that takes is bounded by the hard end (5.).
 // 4. A long run that does not process events (the printing of many orders) checks endRequested()
 //    between its steps and stops, leaving nothing behind: no job is sent, nothing is written.
 // 5. Whatever has not let the main event loop end within the hard end (1.1 s by default) is not
