@@ -66,6 +66,12 @@ Tdbform::Tdbform(QObject* parent) : QObject(parent)
     Server->setUsername(QStringLiteral("sysdba"));
     Server->setPassword(databasePassword());
     Server->setLoginPrompt(false);
+    // Another program's Firebird database in our file's place is left before anything of ours runs
+    // on it.
+    Server->setRequiredTables(
+        {QStringLiteral("DOBRAZCI"), QStringLiteral("SDOPISI"), QStringLiteral("SDRZAVE"),
+         QStringLiteral("SKODE_NAMENA"), QStringLiteral("SNAMENI"), QStringLiteral("SPARTNERJI"),
+         QStringLiteral("SPOSTE"), QStringLiteral("XSERVICE"), QStringLiteral("SIBAN_FMT")});
 
     Partnerji =
         tableDataset("Partnerji", "Select * From SPARTNERJI", "ID", "SPARTNERJI_ID_GEN", PartnerjiSrc);

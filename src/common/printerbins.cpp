@@ -22,7 +22,7 @@ void SetCurrentPrinter(const QString& printerName)
     selectedPrinter() = printerName;
 }
 
-void ListPrinterBins(PrinterBinList& list, const QString& printerName)
+bool ListPrinterBins(PrinterBinList& list, const QString& printerName, QString* failure)
 {
     PrinterBinList bins;
     try {
@@ -30,14 +30,17 @@ void ListPrinterBins(PrinterBinList& list, const QString& printerName)
             SetCurrentPrinter(printerName);
         const QString printer = CurrentPrinter();
         if (printer.isEmpty())
-            return;
+            return true;
         bins = print::paperBins(printer);
     } catch (const print::BinListMismatch& e) {
         throw print::PrintError(QString::fromLatin1(BinCountMismatchMessage), e.message());
-    } catch (const print::PrintError&) {
-        return; // the printer's bins cannot be asked for: nothing to list
+    } catch (const print::PrintError& e) {
+        // The printer's bins cannot be asked for: nothing to list.
+        if (failure)
+            *failure = e.message();
+        return false;
     }
-    if (bins.isEmpty())
-        return;
-    list = std::move(bins);
+    if (!bins.isEmpty())
+        list = std::move(bins);
+    return true;
 }

@@ -23,7 +23,11 @@ inline constexpr const char* BinCountMismatchMessage =
 // not answer, a description that cannot be read), the list is left as it was passed. A description
 // whose bin names and bins differ in number throws print::PrintError with BinCountMismatchMessage as
 // its message and the list is not touched.
-void ListPrinterBins(PrinterBinList& list, const QString& printerName);
+//
+// Returns false when the bins could not be asked for (a print server that does not answer, a
+// description that cannot be read): the list then says nothing about the printer's bins, and
+// failure, when given, gets our sentence that tells why (the print system's words are left out).
+bool ListPrinterBins(PrinterBinList& list, const QString& printerName, QString* failure = nullptr);
 
 // The current printer: the one ListPrinterBins (or SetCurrentPrinter) last selected, else the
 // system's default printer (empty when there is none).

@@ -1,5 +1,6 @@
 #include "dbprn.h"
 
+#include "app/EndRequest.h"
 #include "app/dbfrm.h"
 #include "chainedquery.h"
 #include "platform/db/Query.h"
@@ -91,7 +92,10 @@ report::Report* Tdbprint::load(const QString& name)
     for (const auto& [handlerName, member] : handlers)
         r->setHandler(QLatin1String(handlerName),
                       [this, member](report::Component& sender) { (this->*member)(sender); });
-    r->setErrorDisplay([](const QString& message) { ui::showError(message); });
+    r->setErrorDisplay([](const QString& message) {
+        if (!endRequested()) // on the way out nobody is told that the print stopped
+            ui::showError(message);
+    });
 
     m_reports.push_back(std::move(r));
     return m_reports.back().get();
@@ -125,6 +129,9 @@ void Tdbprint::ObrazciNUJNOOnBeforePrint(report::Component& sender)
 
 void Tdbprint::MasterData1OnBeforePrint(report::Component& sender)
 {
+    // A signal asks the program to end: the run stops at the next order, and nothing is printed.
+    if (endRequested())
+        throw std::runtime_error("Tiskanje je prekinjeno, ker se program zapira.");
     // a null amount reads as empty text and prints nothing; 0 prints with its two decimals
     const bool shown = !obrazci(sender).fieldByName(QStringLiteral("znesek")).asString().isEmpty();
     component<report::TextObject>(sender, QStringLiteral("ObrazciZNESEK")).setVisible(shown);

@@ -1,5 +1,6 @@
 #include "printcommands.h"
 
+#include "app/EndRequest.h"
 #include "app/dbfrm.h"
 #include "chainedquery.h"
 #include "common/settings.h"
@@ -125,6 +126,8 @@ void DirectPrint(const QString& layout, ui::DataGrid& view)
     SelectOrdersToPrint(*report, view);
     // Errors of the run are shown by the report; what it prepared until then is printed.
     report->prepare();
+    if (endRequested()) // the program is ending: what was prepared is not printed
+        return;
     const std::shared_ptr<const report::PreparedReport> sheets = report->preparedShared();
     // a blank sheet of the pre-printed form would only be wasted: no sheets, no job
     SubmitSheets(*sheets, report->printerName, report->title);
@@ -135,7 +138,7 @@ void SubmitSheets(const report::PreparedReport& sheets, const QString& printer, 
 {
     const int last = to < 0 ? sheets.pageCount() - 1 : std::min(to, sheets.pageCount() - 1);
     from = std::max(from, 0);
-    if (from > last)
+    if (from > last || endRequested())
         return;
 
     QTemporaryFile pdf(QDir::tempPath() + QStringLiteral("/trivelnik-XXXXXX.pdf"));
@@ -144,7 +147,10 @@ void SubmitSheets(const report::PreparedReport& sheets, const QString& printer, 
                                      .arg(pdf.errorString())
                                      .toStdString());
     pdf.close();
-    sheets.exportPdf(pdf.fileName(), title, from, last);
+    // The program may be asked to end while the sheets are written: it then stops between two of them
+    // and sends nothing; the temporary file goes with this function.
+    if (!sheets.exportPdf(pdf.fileName(), title, from, last, endRequested))
+        return;
 
     print::PdfJob job;
     job.printer = printer;
@@ -152,6 +158,8 @@ void SubmitSheets(const report::PreparedReport& sheets, const QString& printer, 
     job.title = title;
     // the page's bin code counts the queue's bins from 1; 0 leaves the bin to the printer
     job.binPosition = sheets.paperBin(from) - 1;
+    if (endRequested()) // the sheets took long to write, and the program is ending meanwhile
+        return;
     if (const JobSubmitter& standIn = submitter())
         standIn(job);
     else

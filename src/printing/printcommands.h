@@ -50,15 +50,16 @@ void ApplyPrintSettings(report::Report& report, const QString& layout, int defau
 // without a dialog, one copy. Nothing happens while the orders dataset is empty. The sheets travel as
 // a PDF file (removed again whatever happens) to the printer's queue with the bin at the position
 // the page's bin code - 1 names among the queue's bins; errors of the print system are thrown as
-// print::PrintError.
+// print::PrintError. When a signal asks the program to end (endRequested()), the run stops at the
+// next order and nothing is sent.
 void DirectPrint(const QString& layout, ui::DataGrid& view);
 
 // Sends sheets from..to (to = -1: the last) of a prepared report to a printer as one PDF job, one
 // copy, titled as given: the queue named (empty or not installed: the default printer),
 // from the bin at the position the first of the sheets' bin code - 1 names among the queue's bins (bin
 // code 0: the printer's own choice). The PDF is a temporary file, removed again whatever happens.
-// Nothing is sent when the range holds no sheet. Errors of the print system are thrown as
-// print::PrintError.
+// Nothing is sent when the range holds no sheet, or when a signal asks the program to end. Errors of the
+// print system are thrown as print::PrintError.
 void SubmitSheets(const report::PreparedReport& sheets, const QString& printer, const QString& title,
                   int from = 0, int to = -1);
 

@@ -342,8 +342,11 @@ void TONastavitve::FormCreate()
     QStringList printers;
     try {
         printers = print::installedPrinters();
+        m_printersListed = true;
     } catch (const print::PrintError& e) {
-        ui::showException(e); // the company data can still be kept; the printer lists stay empty
+        // The company data can still be kept; the printer lists stay empty, and the stored printers
+        // and bins are kept as they are. The user reads our sentence, not the print system's words.
+        ui::showError(e.message());
     }
     for (int i = 0; i < 3; ++i) {
         const PrintRow row = printRow(i);
@@ -362,7 +365,7 @@ void TONastavitve::FormCreate()
                 row.printer->findText(ReadSetting(printing, QStringLiteral("tiskalnik_") + layout),
                                       Qt::MatchExactly | Qt::MatchCaseSensitive));
         }
-        printerChanged(row);
+        printerChanged(i);
         const int bin = readNumber(printing, QStringLiteral("predal_") + layout, 0);
         row.bin->setCurrentIndex(bin >= 0 && bin < row.bin->count() ? bin : -1);
         row.top->setValue(readNumber(printing, QStringLiteral("zamik_zgoraj_") + layout, 5));
@@ -399,33 +402,43 @@ void TONastavitve::RzGroup1Items1Click()
 
 void TONastavitve::cxComboBox1PropertiesChange()
 {
-    printerChanged(printRow(0));
+    printerChanged(0);
 }
 
 void TONastavitve::cxComboBox3PropertiesChange()
 {
-    printerChanged(printRow(1));
+    printerChanged(1);
 }
 
 void TONastavitve::cxComboBox5PropertiesChange()
 {
-    printerChanged(printRow(2));
+    printerChanged(2);
 }
 
-// The row's bin list holds the bins of its printer, and no bin is chosen.
-void TONastavitve::printerChanged(const PrintRow& row)
+// The row's bin list holds the bins of its printer, and no bin is chosen. When the bins could not be
+// asked for, the list stays empty and the row's stored bin is kept.
+void TONastavitve::printerChanged(int index)
 {
+    const PrintRow row = printRow(index);
     row.bin->clear();
+    m_binsListed[index] = false;
     const QString printer = row.printer->currentText();
-    if (printer.isEmpty())
+    if (printer.isEmpty()) {
+        m_binsListed[index] = true; // no printer, no bins: nothing was left unknown
         return;
+    }
     PrinterBinList bins;
     try {
-        ListPrinterBins(bins, printer);
+        QString failure;
+        if (!ListPrinterBins(bins, printer, &failure)) {
+            ui::showError(failure + QStringLiteral(" Shranjeni predal ostane, kot je."));
+            return;
+        }
     } catch (const print::PrintError& e) {
         ui::showException(e);
         return;
     }
+    m_binsListed[index] = true;
     for (const print::PaperBin& bin : bins)
         row.bin->addItem(bin.name, bin.keyword);
     row.bin->setCurrentIndex(-1);
@@ -474,8 +487,13 @@ void TONastavitve::cxButton2Click()
     for (int i = 0; i < 3; ++i) {
         const PrintRow row = printRow(i);
         const QString layout = QLatin1String(row.layout);
-        WriteSetting(printing, QStringLiteral("tiskalnik_") + layout, row.printer->currentText());
-        WriteSetting(printing, QStringLiteral("predal_") + layout, QString::number(row.bin->currentIndex()));
+        // Without the printers, or without the row's bins, there was nothing to choose from: what is
+        // stored stays.
+        if (m_printersListed)
+            WriteSetting(printing, QStringLiteral("tiskalnik_") + layout, row.printer->currentText());
+        if (m_printersListed && m_binsListed[i])
+            WriteSetting(printing, QStringLiteral("predal_") + layout,
+                         QString::number(row.bin->currentIndex()));
         WriteSetting(printing, QStringLiteral("zamik_zgoraj_") + layout, row.top->valueText());
         WriteSetting(printing, QStringLiteral("zamik_levo_") + layout, row.left->valueText());
     }

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <array>
+
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -25,8 +27,10 @@ class SpinEdit;
 // left only through these two buttons, and it is released when it closes.
 //
 // A change of a row's printer empties that row's bin list and fills it with the bins of the new
-// printer. An error while listing printers or bins is shown with the default error display; the
-// form goes on without them (that row's bin list stays empty).
+// printer. An error while listing printers or bins is shown; the form goes on without them (that
+// row's bin list stays empty). When the printers could not be listed at all, "Potrdi" leaves the
+// stored printers and bins as they are; when only a row's bins could not be listed, it leaves that
+// row's stored bin as it is.
 class TONastavitve : public QDialog
 {
     Q_OBJECT
@@ -101,11 +105,13 @@ private:
     QWidget* createPrintingPage();
     void createPrintSection(QWidget* page, const QString& heading, int n, QComboBox*& printer,
                             QComboBox*& bin, ui::SpinEdit*& top, ui::SpinEdit*& left);
-    void printerChanged(const PrintRow& row);
+    void printerChanged(int index);
     void pickPostOffice();
     void leave(int result);
 
-    int m_vnosPodatkov = 0; // the automatic-entry value read, kept when no item shows it
+    int m_vnosPodatkov = 0;             // the automatic-entry value read, kept when no item shows it
+    bool m_printersListed = false;      // false when the print system could not list its printers
+    std::array<bool, 3> m_binsListed{}; // per row: its bin list holds its printer's bins
     ui::FormVariable m_variable;
     bool m_leaving = false;
     bool m_shown = false;

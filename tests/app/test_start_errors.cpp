@@ -11,15 +11,19 @@
 #include "ProbeRun.h"
 #include "TestDatabase.h"
 
+#include "platform/db/OpenErrors.h"
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <ibase.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,6 +66,53 @@ QByteArray sha256(const QString& path)
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
+// Writes bytes into a file at the offset.
+void patch(const QString& path, qint64 offset, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(offset));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// A Firebird database of another program: a table of its own, none of ours.
+void makeForeignDatabase(const QString& path)
+{
+    QTemporaryDir locks;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("FIREBIRD_LOCK", locks.path());
+    QProcess isql;
+    isql.setProcessEnvironment(env);
+    isql.setProcessChannelMode(QProcess::MergedChannels);
+    isql.start("isql-fb", {"-q", "-b"});
+    ASSERT_TRUE(isql.waitForStarted());
+    isql.write(QString("create database '%1' user 'SYSDBA' page_size 8192;\n"
+                       "create table ZALOGA (ARTIKEL varchar(40), KOLICINA integer);\n"
+                       "insert into ZALOGA values ('vijak', 12);\ncommit;\nquit;\n")
+                   .arg(path)
+                   .toUtf8());
+    isql.closeWriteChannel();
+    ASSERT_TRUE(isql.waitForFinished(60000));
+    ASSERT_EQ(isql.exitCode(), 0) << isql.readAll().toStdString();
+}
+
+// The types of the pages in which two copies of a database file differ.
+QSet<int> changedPageTypes(const QByteArray& before, const QByteArray& after)
+{
+    constexpr int pageSize = 8192;
+    QSet<int> types;
+    for (qsizetype at = 0; at < std::max(before.size(), after.size()); at += pageSize)
+        if (before.mid(at, pageSize) != after.mid(at, pageSize))
+            types.insert(at < before.size() ? static_cast<unsigned char>(before[at]) : -1);
+    return types;
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // A folder for the probe, with HOME inside it, both the account's.
 struct ProbeFolder
 {
@@ -102,6 +153,9 @@ struct StartCase
     QStringList probeArgs; // after the folder
     const char* sentence;  // how the one message begins, after the path
     const char* detail;    // a part of the engine's text (or of ours)
+    // The engine opens the file: its own books (the header page and the transaction inventory)
+    // change, nothing else may.
+    bool engineOpensIt = false;
 };
 
 TEST(StartErrors, EachFailureIsSaidOnceInASentenceWithTheEnginesWords)
@@ -157,6 +211,38 @@ TEST(StartErrors, EachFailureIsSaidOnceInASentenceWithTheEnginesWords)
          {},
          "V podatkovno zbirko %1 ni mogoče pisati",
          "no permission for read-write access"},
+        {"another program's database",
+         [](const ProbeFolder& f, const Account&) { makeForeignDatabase(f.database()); },
+         false,
+         {},
+         "Datoteka %1 je podatkovna zbirka drugega programa, ne programa Trivelnik",
+         "Manjkajoče tabele: DOBRAZCI, SDOPISI",
+         true},
+        {"a database of a newer engine",
+         [](const ProbeFolder& f, const Account&) {
+             TestDatabase::copyTemplate(f.database());
+             patch(f.database(), 18, QByteArray("\x0d\x80", 2)); // ODS 13.0
+             patch(f.database(), 64, QByteArray("\x00\x00", 2));
+         },
+         false,
+         {},
+         "Podatkovna zbirka %1 je zapisana v obliki, ki je podatkovni pogon programa ne zna odpreti",
+         "(ODS) 13.0"},
+        {"a folder in the file's place",
+         [](const ProbeFolder& f, const Account&) { ASSERT_TRUE(QDir().mkdir(f.database())); },
+         false,
+         {},
+         "Na mestu podatkovne zbirke %1 je mapa",
+         "ne datoteka"},
+        {"a page of the wrong type",
+         [](const ProbeFolder& f, const Account&) {
+             TestDatabase::copyTemplate(f.database());
+             patch(f.database(), 3 * 8192, QByteArray(1, '\x09')); // a pointer page that says it is not
+         },
+         false,
+         {},
+         "Podatkovna zbirka %1 je poškodovana: nadomestite jo z zadnjo varnostno kopijo",
+         "wrong page type"},
     };
     Account account;
     const bool canChange = nobody(account);
@@ -171,6 +257,7 @@ TEST(StartErrors, EachFailureIsSaidOnceInASentenceWithTheEnginesWords)
         }
         c.prepare(folder, account);
         const QByteArray before = sha256(folder.database());
+        const QByteArray beforeContents = c.engineOpensIt ? contents(folder.database()) : QByteArray();
 
         const ProbeRun run = runProbe(QStringList{folder.path()} + c.probeArgs, folder.environment(),
                                       c.asNobody ? asAccount(account) : QStringList());
@@ -182,8 +269,77 @@ TEST(StartErrors, EachFailureIsSaidOnceInASentenceWithTheEnginesWords)
         EXPECT_TRUE(run.errors[0].startsWith(expected)) << c.what << "\n" << run.errors[0].toStdString();
         EXPECT_TRUE(run.errors[0].contains(QString::fromUtf8(c.detail))) << c.what << "\n"
                                                                          << run.errors[0].toStdString();
-        EXPECT_EQ(sha256(folder.database()), before) << c.what << ": the file was changed";
+        if (c.engineOpensIt) {
+            QSet<int> changed = changedPageTypes(beforeContents, contents(folder.database()));
+            EXPECT_TRUE(changed.subtract({1, 3}).isEmpty()) << c.what << ": pages of its data were changed";
+        } else {
+            EXPECT_EQ(sha256(folder.database()), before) << c.what << ": the file was changed";
+        }
     }
+}
+
+// Engine errors met while working on an open file: a full disk and a damaged file are said in a
+// sentence, with the engine's words below it; any other error in the engine's words alone.
+TEST(EngineErrors, AFullDiskAndADamagedFileGetASentence)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::intptr_t> status;
+        const char* begins; // nullptr: the engine's text alone
+    };
+    const Case cases[] = {
+        {"no space left when a page is written",
+         {isc_arg_gds, isc_io_error, isc_arg_string, std::intptr_t("write"), isc_arg_string,
+          std::intptr_t("/x/Database.GDB"), isc_arg_gds, isc_io_write_err, isc_arg_unix, ENOSPC, isc_arg_end},
+         "Na disku s podatkovno zbirko ni več prostora"},
+        {"a consistency check",
+         {isc_arg_gds, isc_bug_check, isc_arg_string, std::intptr_t("x"), isc_arg_end},
+         "Podatkovna zbirka je poškodovana"},
+        {"a page of the wrong type",
+         {isc_arg_gds, isc_db_corrupt, isc_arg_string, std::intptr_t("x"), isc_arg_gds, isc_page_type_err,
+          isc_arg_end},
+         "Podatkovna zbirka je poškodovana"},
+        {"a key twice", {isc_arg_gds, isc_unique_key_violation, isc_arg_end}, nullptr},
+    };
+    for (const Case& c : cases) {
+        const QString text =
+            db::engineErrorMessage(db::engineFailureOf(c.status.data()), "the engine's words");
+        if (!c.begins) {
+            EXPECT_EQ(text, "the engine's words") << c.what;
+        } else {
+            EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.begins))) << c.what << ": " << text.toStdString();
+            EXPECT_TRUE(text.endsWith("\n\nthe engine's words")) << c.what;
+        }
+    }
+}
+
+// A full disk when an order is saved: the message says so in Slovenian, with the engine's words.
+TEST(EngineErrors, AFullDiskWhenAnOrderIsSavedIsSaidInASentence)
+{
+    QProcess probe;
+    probe.start("unshare", {"--mount", "--propagation", "private", "true"});
+    if (::geteuid() != 0 || !probe.waitForFinished(10000) || probe.exitCode() != 0)
+        GTEST_SKIP() << "needs root and mount namespaces for a small disk of its own";
+    // The probe and the copy of the database on a disk with little room beyond the file.
+    QTemporaryDir outside("/var/tmp/trivelnik-fullXXXXXX");
+    const QString copy = outside.filePath("template.gdb");
+    TestDatabase::copyTemplate(copy);
+    const qint64 room = QFileInfo(copy).size() + 512 * 1024;
+    const QString script =
+        QString("mount -t tmpfs -o size=%1 none '%2/disk' && cp '%2/template.gdb' '%2/disk/Database.GDB' && "
+                "exec \"$@\"")
+            .arg(room)
+            .arg(outside.path());
+    ASSERT_TRUE(QDir(outside.path()).mkdir("disk"));
+    const ProbeRun run =
+        runProbe({outside.filePath("disk"), "fill"}, ProbeFolder().environment(),
+                 {"unshare", "--mount", "--propagation", "private", "sh", "-c", script, "sh"});
+    ASSERT_FALSE(run.errors.isEmpty()) << run.output.toStdString();
+    EXPECT_TRUE(run.errors[0].startsWith("Na disku s podatkovno zbirko ni več prostora, zato sprememba ni "
+                                         "shranjena"))
+        << run.errors[0].toStdString();
+    EXPECT_TRUE(run.errors[0].contains("No space left on device")) << run.errors[0].toStdString();
 }
 
 // --- the engine's lock folder ----------------------------------------------------------------------

@@ -49,17 +49,30 @@ TEST_F(ListPrinterBinsTest, ListsTheBinsOfANamedPrinterInOrderWithTheirValues)
     }
 }
 
-// No bins, no PPD, a PPD that cannot be read: the printer becomes the current one all the same.
+// No bins, no PPD, a PPD that cannot be read: the printer becomes the current one all the same. Only
+// the unreadable PPD says that its bins are not known, in our words.
 TEST_F(ListPrinterBinsTest, APrinterWithoutBinsLeavesTheListAsPassed)
 {
-    for (const char* printer : {"Brez", "Surovi", "Pokvarjeni"}) {
-        SCOPED_TRACE(printer);
+    const struct
+    {
+        const char* printer;
+        bool listed;
+        const char* failure;
+    } cases[] = {
+        {"Brez", true, ""},
+        {"Surovi", true, ""},
+        {"Pokvarjeni", false, "Opisa tiskalnika \"Pokvarjeni\" (PPD) ni mogoče prebrati."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printer);
         for (const PrinterBinList& before : {PrinterBinList(), passed}) {
             PrinterBinList list = before;
-            ListPrinterBins(list, QString::fromUtf8(printer));
+            QString failure;
+            EXPECT_EQ(ListPrinterBins(list, QString::fromUtf8(c.printer), &failure), c.listed);
+            EXPECT_EQ(failure, QString::fromUtf8(c.failure));
             EXPECT_EQ(list, before);
         }
-        EXPECT_EQ(CurrentPrinter(), QString::fromUtf8(printer));
+        EXPECT_EQ(CurrentPrinter(), QString::fromUtf8(c.printer));
     }
 }
 

@@ -100,7 +100,7 @@ void releaseClosedWindows()
 
 // A test database with a log of every write to the settings table, and a print server with these
 // queues: Testni (three bins, the default printer), Brez (a PPD without bins), Nedosledni (two bins
-// with one keyword).
+// with one keyword), Pokvarjeni (a PPD changed behind the server's back into one it cannot read).
 class SettingsFormTest : public WindowTest
 {
 protected:
@@ -117,6 +117,9 @@ protected:
                              TestCups::ppd({{"Upper", QStringLiteral("Zgornji")},
                                             {"Lower", QStringLiteral("Spodnji")},
                                             {"Lower", QStringLiteral("Spodnji drugi")}}));
+            server->addQueue(QStringLiteral("Pokvarjeni"), TestCups::ppd({}));
+            server->replacePpd(QStringLiteral("Pokvarjeni"),
+                               TestCups::ppd({}) + "*Opomba: \"" + QByteArray(300, 'x') + "\"\n");
             server->setDefault(QStringLiteral("Testni"));
             s_server = std::move(server);
         } catch (const std::exception& e) {
@@ -222,7 +225,7 @@ TEST_F(SettingsFormTest, WithNothingStoredItShowsTheDefaultsAndStoresThem)
     EXPECT_EQ(form->cxImageComboBox1->currentText(), "Ne");
     EXPECT_EQ(itemTexts(form->cxImageComboBox1), (QStringList{"Ne", "Da"}));
     for (QComboBox* printer : {form->cxComboBox1, form->cxComboBox3, form->cxComboBox5}) {
-        EXPECT_EQ(itemTexts(printer), (QStringList{"Brez", "Nedosledni", "Testni"}));
+        EXPECT_EQ(itemTexts(printer), (QStringList{"Brez", "Nedosledni", "Pokvarjeni", "Testni"}));
         EXPECT_EQ(printer->currentIndex(), -1);
     }
     for (QComboBox* bin : {form->cxComboBox2, form->cxComboBox4, form->cxComboBox6})
@@ -419,20 +422,88 @@ TEST_F(SettingsFormTest, APrinterWhoseBinNamesAndBinsDifferInNumberIsReportedAnd
     data->errors().clear();
 }
 
-// Without a print server the company data can still be kept.
-TEST_F(SettingsFormTest, WithoutAPrintServerItSaysSoAndOpensWithoutPrinters)
+// A row whose bins could not be listed (a description the server cannot read, bins that cannot be
+// told apart) keeps its stored bin on "Potrdi"; a row whose bins were listed writes its choice. The
+// unreadable description is told in our words only.
+TEST_F(SettingsFormTest, ARowWhoseBinsCouldNotBeListedKeepsItsStoredBin)
 {
-    store({{"podjetje_naziv", "Trivelnik d.o.o."}, {"tiskanje_tiskalnik_3na1", "Testni"}});
+    store({{"tiskanje_tiskalnik_3na1", "Pokvarjeni"},
+           {"tiskanje_predal_3na1", "2"},
+           {"tiskanje_tiskalnik_1na1", "Nedosledni"},
+           {"tiskanje_predal_1na1", "1"},
+           {"tiskanje_tiskalnik_1nadopis", "Testni"},
+           {"tiskanje_predal_1nadopis", "2"}});
+    TONastavitve* form = open();
+    ASSERT_EQ(data->errors().size(), 2);
+    EXPECT_EQ(data->errors()[0],
+              "Opisa tiskalnika \"Pokvarjeni\" (PPD) ni mogoče prebrati. Shranjeni predal ostane, kot je.");
+    EXPECT_TRUE(data->errors()[1].startsWith(partMismatch)) << data->errors()[1].toStdString();
+    data->errors().clear();
+    EXPECT_EQ(form->cxComboBox1->currentText(), "Pokvarjeni");
+    EXPECT_EQ(form->cxComboBox2->count(), 0);
+
+    click(form->RzGroup1Items1);
+    choose(form->cxComboBox6, "Zgornji pladenj");
+    press(form->cxButton2);
+    const std::pair<const char*, const char*> stored[] = {
+        {"tiskalnik_3na1", "Pokvarjeni"}, {"predal_3na1", "2"},
+        {"tiskalnik_1na1", "Nedosledni"}, {"predal_1na1", "1"},
+        {"predal_1nadopis", "0"}, // listed: the choice is written
+    };
+    for (const auto& [key, value] : stored)
+        EXPECT_EQ(ReadSetting("tiskanje", key), value) << key;
+
+    // Choosing the unreadable printer in a row that had its bins keeps that row's stored bin too.
+    form = open();
+    ASSERT_EQ(data->errors().size(), 2);
+    data->errors().clear();
+    click(form->RzGroup1Items1);
+    choose(form->cxComboBox5, "Pokvarjeni");
+    ASSERT_EQ(data->errors().size(), 1);
+    data->errors().clear();
+    press(form->cxButton2);
+    EXPECT_EQ(ReadSetting("tiskanje", "tiskalnik_1nadopis"), "Pokvarjeni");
+    EXPECT_EQ(ReadSetting("tiskanje", "predal_1nadopis"), "0");
+}
+
+// Without a print server the company data can still be kept, and "Potrdi" leaves the stored printers
+// and bins as they were: there was nothing to choose them from.
+TEST_F(SettingsFormTest, WithoutAPrintServerItSaysSoAndKeepsTheStoredPrintersAndBins)
+{
+    store({{"podjetje_naziv", "Trivelnik d.o.o."},
+           {"tiskanje_tiskalnik_3na1", "Testni"},
+           {"tiskanje_predal_3na1", "2"},
+           {"tiskanje_tiskalnik_1na1", "Brez"},
+           {"tiskanje_predal_1na1", "0"},
+           {"tiskanje_tiskalnik_1nadopis", "Testni"},
+           {"tiskanje_predal_1nadopis", "1"}});
     QTemporaryDir dir;
     const CupsServerScope nowhere(dir.filePath("no-server.sock"));
     TONastavitve* form = open();
     ASSERT_EQ(data->errors().size(), 1);
-    EXPECT_TRUE(data->errors()[0].startsWith("Tiskalniški strežnik CUPS ni dosegljiv."));
+    EXPECT_EQ(data->errors()[0], "Tiskalniški strežnik CUPS ni dosegljiv.") << "in Slovenian only";
     EXPECT_EQ(form->cxTextEdit1->text(), "Trivelnik d.o.o.");
     for (QComboBox* box : {form->cxComboBox1, form->cxComboBox2, form->cxComboBox3, form->cxComboBox4,
                            form->cxComboBox5, form->cxComboBox6})
         EXPECT_EQ(box->count(), 0) << box->objectName().toStdString();
     data->errors().clear();
+
+    type(form->cxTextEdit1, "Novo ime d.o.o.");
+    click(form->RzGroup1Items1);
+    type(form->cxSpinEdit3, "7");
+    press(form->cxButton2);
+    EXPECT_EQ(writes(), (QStringList{"podjetje_naziv=Novo ime d.o.o.", "podjetje_naslov=", "podjetje_drzava=",
+                                     "podjetje_postna=", "podjetje_kraj=", "podjetje_iban=", "podjetje_bic=",
+                                     "podjetje_vnos_podatkov=0", "tiskanje_zamik_zgoraj_3na1=5",
+                                     "tiskanje_zamik_levo_3na1=5", "tiskanje_zamik_zgoraj_1na1=7",
+                                     "tiskanje_zamik_levo_1na1=5", "tiskanje_zamik_zgoraj_1nadopis=5",
+                                     "tiskanje_zamik_levo_1nadopis=5"}));
+    const std::pair<const char*, const char*> kept[] = {
+        {"tiskalnik_3na1", "Testni"},     {"predal_3na1", "2"},
+        {"tiskalnik_1na1", "Brez"},       {"predal_1na1", "0"},
+        {"tiskalnik_1nadopis", "Testni"}, {"predal_1nadopis", "1"}};
+    for (const auto& [key, value] : kept)
+        EXPECT_EQ(ReadSetting("tiskanje", key), value) << key;
 }
 
 // --- the pickers -----------------------------------------------------------------------------------

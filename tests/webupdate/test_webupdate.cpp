@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 static void PrintTo(const QString& text, std::ostream* os)
 {
@@ -470,6 +471,82 @@ TEST_F(WebUpdateTest, RefusedDownloadsReplaceNothing)
     }
 }
 
+// Someone who may write to the program's folder plants a link where the update writes or replaces a
+// file: the update stops, nothing is written through the link, and the message is true.
+TEST_F(WebUpdateTest, LinksAndFoldersInTheUpdatesWayStopItAndNothingIsWrittenThroughThem)
+{
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath("victim");
+    struct Case
+    {
+        const char* what;
+        const char* name;     // what is planted in the program's folder
+        bool link;            // a link to the victim, else a folder
+        bool rightHash;       // the program's file checks out
+        const char* sentence; // how the message begins
+    };
+    const Case cases[] = {
+        {"a link at the staging name, a file that does not check out", "trivelnik.new", true, false,
+         "V mapi programa je na mestu datoteke trivelnik.new povezava"},
+        {"a link at the staging name, a file that checks out", "trivelnik.new", true, true,
+         "V mapi programa je na mestu datoteke trivelnik.new povezava"},
+        {"a folder at the staging name", "data.bin.new", false, true,
+         "V mapi programa je na mestu datoteke data.bin.new povezava"},
+        {"a link in place of the program", "trivelnik", true, true,
+         "Datoteke trivelnik ni bilo mogoče zamenjati (na njenem mestu je povezava"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            QFile file(victim);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("somebody else's file");
+        }
+        const QString planted = path(c.name);
+        QFile::remove(planted);
+        if (c.link)
+            ASSERT_EQ(
+                ::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(planted).constData()), 0);
+        else
+            ASSERT_TRUE(QDir().mkdir(planted));
+        const QMap<QString, QByteArray> before = folderContents();
+        site.publish("4.0.0.33", {{"trivelnik", "new program"}, {"data.bin", "new data"}});
+        if (!c.rightHash)
+            site.server.put(site.filePath("trivelnik"), "new progra!");
+        events.clear();
+        try {
+            update.DoUpdate();
+            ADD_FAILURE() << "the update went through";
+        } catch (const EWebUpdateError& e) {
+            const QString message = QString::fromUtf8(e.what());
+            EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.sentence))) << e.what();
+            EXPECT_TRUE(message.endsWith("Program ostaja nespremenjen.")) << e.what();
+        }
+        EXPECT_EQ(folderContents(), before);
+        EXPECT_EQ(QFileInfo(planted).isSymLink(), c.link) << "what was planted is left as it was";
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "somebody else's file");
+        EXPECT_TRUE(events.isEmpty());
+        if (c.link)
+            QFile::remove(planted);
+        else
+            QDir(planted).removeRecursively();
+        if (QString(c.name) == "trivelnik")
+            write("trivelnik", "the old program");
+    }
+}
+
+// A staging file left by an update that did not finish is no obstacle: it is made anew.
+TEST_F(WebUpdateTest, AStagingFileLeftFromBeforeIsMadeAnew)
+{
+    write("trivelnik.new", "left from an update that broke off, longer than the new program");
+    site.publish("4.0.0.33", {{"trivelnik", "new program"}});
+    update.DoUpdate();
+    EXPECT_EQ(folderContents().value("trivelnik"), "new program");
+    EXPECT_FALSE(QFile::exists(path("trivelnik.new")));
+}
+
 TEST_F(WebUpdateTest, FailedReplacementPutsBackWhatWasReplaced)
 {
     // readme.txt cannot be replaced: a folder of that name stands in its place.
@@ -488,6 +565,31 @@ TEST_F(WebUpdateTest, FailedReplacementPutsBackWhatWasReplaced)
     EXPECT_TRUE(events.isEmpty());
 }
 
+// When what was replaced cannot all be put back, the message says so and never that the program is
+// unchanged.
+TEST_F(WebUpdateTest, AFailureThatCannotBePutBackIsNotCalledUnchanged)
+{
+    site.publish("4.0.0.33", {{"data.bin", "new data"}, {"readme.txt", "preberi me"}, {"trivelnik", "new"}});
+    update.setBeforeInstallingForTesting([this](const QString& name) {
+        if (name != "readme.txt")
+            return;
+        // data.bin has been replaced; its backup goes missing, and readme.txt cannot be replaced
+        QFile::remove(path("data.bin.old"));
+        QDir(folder.path()).mkdir("readme.txt");
+    });
+    try {
+        update.DoUpdate();
+        ADD_FAILURE() << "the update went through";
+    } catch (const EWebUpdateError& e) {
+        const QString message = QString::fromUtf8(e.what());
+        EXPECT_TRUE(message.startsWith("Datoteke readme.txt ni bilo mogoče zamenjati")) << e.what();
+        EXPECT_FALSE(message.contains("nespremenjen")) << e.what();
+        EXPECT_TRUE(message.contains("Že zamenjanih datotek ni bilo mogoče povrniti (data.bin)")) << e.what();
+    }
+    EXPECT_EQ(folderContents().value("data.bin"), "new data") << "what the message says is so";
+    EXPECT_EQ(folderContents().value("trivelnik"), "the old program");
+}
+
 TEST_F(WebUpdateTest, WhatsNewHandlerCanStopTheUpdate)
 {
     site.publish("4.0.0.33", {{"trivelnik", "new"}}, {"Novo"});
@@ -498,6 +600,22 @@ TEST_F(WebUpdateTest, WhatsNewHandlerCanStopTheUpdate)
     EXPECT_EQ(folderContents(), before);
     EXPECT_TRUE(events.isEmpty());
     EXPECT_FALSE(site.server.requests().contains(site.filePath("trivelnik")));
+}
+
+// A program that cannot be started is told, not left to fail unseen after this process has gone.
+TEST(UpdateRestart, AProgramThatCannotBeStartedIsReported)
+{
+    QTemporaryDir dir;
+    const QString notExecutable = dir.filePath("not-a-program");
+    QFile file(notExecutable);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n");
+    file.close();
+    for (const QString& program :
+         {dir.filePath("missing"), dir.filePath("gone/trivelnik"), notExecutable, dir.path()}) {
+        SCOPED_TRACE(program.toStdString());
+        EXPECT_FALSE(webupdate::startAfterExit(QCoreApplication::applicationPid(), program, 1));
+    }
 }
 
 // The new program starts only once the old one has ended.

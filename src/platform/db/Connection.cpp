@@ -7,6 +7,8 @@
 #include "Statement.h"
 
 #include <atomic>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 using namespace Firebird;
@@ -20,13 +22,18 @@ Status::~Status()
     m_status->dispose();
 }
 
-DatabaseError toError(const FbException& e)
+QString engineText(const FbException& e)
 {
     char buffer[2048];
     Connection::util()->formatStatus(buffer, sizeof buffer, e.getStatus());
+    return QString::fromUtf8(buffer);
+}
+
+DatabaseError toError(const FbException& e)
+{
     const ISC_STATUS* vector = e.getStatus()->getErrors();
     const int sqlCode = static_cast<int>(isc_sqlcode(vector));
-    return DatabaseError(buffer, sqlCode);
+    return DatabaseError(engineErrorMessage(engineFailureOf(vector), engineText(e)).toStdString(), sqlCode);
 }
 } // namespace engine
 
@@ -41,6 +48,90 @@ IMaster* Connection::master()
 
 namespace {
 std::atomic<void (*)()> signalHandler{nullptr};
+
+// Detaches; an attachment the engine will not detach is released.
+void leave(IAttachment* attachment)
+{
+    try {
+        engine::Status status;
+        attachment->detach(&status);
+    } catch (const FbException&) {
+        attachment->release();
+    }
+}
+
+// The first column of the first row of a query, a whole number; nothing when there is no row.
+std::optional<qint64> firstNumber(IAttachment* attachment, ITransaction* transaction, const QByteArray& sql)
+{
+    engine::Status status;
+    IResultSet* rows = attachment->openCursor(&status, transaction, 0, sql.constData(), 3, nullptr, nullptr,
+                                              nullptr, nullptr, 0);
+    struct Close
+    {
+        IResultSet* r;
+        ~Close()
+        {
+            try {
+                engine::Status status;
+                r->close(&status);
+            } catch (const FbException&) {
+                r->release();
+            }
+        }
+    } close{rows};
+    IMessageMetadata* columns = rows->getMetadata(&status);
+    struct Release
+    {
+        IMessageMetadata* m;
+        ~Release() { m->release(); }
+    } release{columns};
+    std::vector<unsigned char> row(columns->getMessageLength(&status));
+    if (rows->fetchNext(&status, row.data()) != IStatus::RESULT_OK)
+        return std::nullopt;
+    qint64 value = 0;
+    if (columns->getType(&status, 0) == SQL_INT64)
+        std::memcpy(&value, row.data() + columns->getOffset(&status, 0), sizeof value);
+    else
+        value = 1;
+    return value;
+}
+
+// The tables of the list that the database does not hold, read in a read-only transaction of its own:
+// one question for all of them, and one for each only when some are missing.
+QStringList missingTables(IAttachment* attachment, const QStringList& tables)
+{
+    engine::Status status;
+    static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+                                        isc_tpb_rec_version, isc_tpb_nowait};
+    ITransaction* transaction = attachment->startTransaction(&status, sizeof tpb, tpb);
+    QStringList missing;
+    try {
+        const auto quoted = [](const QString& table) { return "'" + table.toLatin1() + "'"; };
+        QByteArrayList names;
+        for (const QString& table : tables)
+            names << quoted(table);
+        const std::optional<qint64> found = firstNumber(
+            attachment, transaction,
+            "select count(*) from RDB$RELATIONS where RDB$RELATION_NAME in (" + names.join(',') + ")");
+        if (found.value_or(0) < tables.size())
+            for (const QString& table : tables)
+                if (!firstNumber(attachment, transaction,
+                                 "select 1 from RDB$RELATIONS where RDB$RELATION_NAME = " + quoted(table)))
+                    missing << table;
+        transaction->commit(&status);
+    } catch (...) {
+        // Rolled back, the transaction is gone from the attachment, which can then be detached; only
+        // when even that fails is the interface merely let go.
+        try {
+            engine::Status rollbackStatus;
+            transaction->rollback(&rollbackStatus);
+        } catch (const FbException&) {
+            transaction->release();
+        }
+        throw;
+    }
+    return missing;
+}
 
 // Called by the engine on its own thread when it is about to shut down; a non-zero answer to the
 // confirmation keeps it running.
@@ -100,8 +191,10 @@ void Connection::open(bool explicitly)
 {
     m_failure = EngineFailure();
     try {
-        if (m_server.isEmpty())
+        if (m_server.isEmpty()) {
+            checkDatabaseHeader(m_database); // read first: what the engine cannot open, in our words
             checkDatabaseFile(m_database);
+        }
         attach();
     } catch (const DatabaseError& e) {
         // Start reports its failure; the first access after it, failing the same way, says nothing.
@@ -146,16 +239,33 @@ void Connection::attach()
         const QByteArray target = connectString().toUtf8();
         m_attachment = provider->attachDatabase(&status, target.constData(), dpb->getBufferLength(&status),
                                                 dpb->getBuffer(&status));
+        if (!m_requiredTables.isEmpty())
+            refuseForeignDatabase();
     } catch (const FbException& e) {
+        if (m_attachment) // the check of the tables failed: nothing more runs on the file
+            leave(std::exchange(m_attachment, nullptr));
         const DatabaseError engineError = engine::toError(e);
         m_failure = engineFailureOf(e.getStatus()->getErrors());
         if (!m_server.isEmpty())
             throw engineError;
         const OpenFailure failure = classifyOpenFailure(m_failure);
-        throw DatabaseError(
-            openFailureMessage(failure, m_database, QString::fromUtf8(engineError.what())).toStdString(),
-            engineError.sqlCode());
+        throw DatabaseError(openFailureMessage(failure, m_database, engine::engineText(e)).toStdString(),
+                            engineError.sqlCode());
     }
+}
+
+// Before any statement of the caller runs on it: a database without the required tables is left at
+// once.
+void Connection::refuseForeignDatabase()
+{
+    const QStringList missing = missingTables(m_attachment, m_requiredTables);
+    if (missing.isEmpty())
+        return;
+    leave(std::exchange(m_attachment, nullptr));
+    throw DatabaseError(
+        openFailureMessage(OpenFailure::Foreign, m_database,
+                           QStringLiteral("Manjkajoče tabele: ") + missing.join(QStringLiteral(", ")))
+            .toStdString());
 }
 
 void Connection::disconnect()
@@ -173,12 +283,7 @@ void Connection::disconnect()
         if (transaction)
             transaction->release();
     }
-    try {
-        engine::Status status;
-        attachment->detach(&status);
-    } catch (const FbException&) {
-        attachment->release();
-    }
+    leave(attachment);
     emit connectedChanged(false);
 }
 

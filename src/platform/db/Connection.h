@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <string>
 
 namespace Firebird {
@@ -48,6 +49,10 @@ public:
     // the user can do, followed by the engine's own words. Through a server the text is the server's
     // own: what the user can do depends on what the caller wanted the file for (failure() tells).
     void connect();
+    // Tables a database must hold to be taken for the caller's: each attachment looks for them in a
+    // read-only transaction of its own, before anything else runs on it, and one without them is
+    // left at once with a DatabaseError (OpenFailure::Foreign). Empty, the default: no check.
+    void setRequiredTables(const QStringList& tables) { m_requiredTables = tables; }
     // What the engine said when the last attempt to connect failed (empty after one that succeeded).
     const EngineFailure& failure() const { return m_failure; }
     void disconnect();
@@ -80,6 +85,7 @@ signals:
 private:
     void open(bool explicitly);
     void attach();
+    void refuseForeignDatabase();
 
     QString m_database;
     QString m_server;
@@ -89,6 +95,7 @@ private:
     bool m_loginPrompt = false;
     Firebird::IAttachment* m_attachment = nullptr;
     Firebird::ITransaction* m_transaction = nullptr;
+    QStringList m_requiredTables;
     std::string m_reportedFailure; // the text of the last failed connect(), until the next attempt
     EngineFailure m_failure;
 };

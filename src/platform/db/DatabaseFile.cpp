@@ -3,6 +3,7 @@
 #include "DatabaseError.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <cerrno>
 #include <cstring>
@@ -19,6 +20,7 @@ constexpr int PageTypeHeader = 1;
 constexpr int PageTypeInventory = 2;
 constexpr int HeaderPageSizeAt = 16;
 constexpr int HeaderOdsVersionAt = 18;
+constexpr int HeaderOdsMinorAt = 64;
 constexpr int HeaderEndAt = 66;
 constexpr int HeaderDataAt = 128;
 constexpr int HeaderSecondaryFile = 2; // a clumplet naming the next file of a multi-file database
@@ -111,6 +113,46 @@ DatabaseFileLayout readDatabaseFileLayout(const QString& path)
         if (highest != pagesPerInventory - 1)
             return layout;
     }
+}
+
+namespace {
+
+// The on-disk structure that the header page names, when it is a Firebird database of another
+// structure than the engine's: "13.0" and the like; empty otherwise.
+QString otherStructure(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray header = file.read(HeaderEndAt);
+    if (header.size() < HeaderEndAt || static_cast<unsigned char>(header[0]) != PageTypeHeader)
+        return QString();
+    const unsigned ods = read16(header, HeaderOdsVersionAt);
+    if (!(ods & OdsFirebirdFlag) || (ods & ~OdsFirebirdFlag) == OdsMajor)
+        return QString();
+    return QStringLiteral("%1.%2").arg(ods & ~OdsFirebirdFlag).arg(read16(header, HeaderOdsMinorAt));
+}
+
+} // namespace
+
+void checkDatabaseHeader(const QString& path)
+{
+    if (QFileInfo(path).isDir())
+        throw DatabaseError(QStringLiteral("Na mestu podatkovne zbirke %1 je mapa, ne datoteka: mapo "
+                                           "preimenujte ali premaknite in v mapo programa vrnite podatkovno "
+                                           "zbirko iz zadnje varnostne kopije.")
+                                .arg(path)
+                                .toStdString());
+    const QString structure = otherStructure(path);
+    if (!structure.isEmpty())
+        throw DatabaseError(
+            QStringLiteral("Podatkovna zbirka %1 je zapisana v obliki, ki je podatkovni pogon "
+                           "programa ne zna odpreti (nastala je z drugo različico pogona "
+                           "Firebird): v mapo programa vrnite podatkovno zbirko programa "
+                           "Trivelnik ali jo obnovite iz zadnje varnostne kopije.\n\n"
+                           "Oblika zapisa datoteke (ODS) %2, pogon podpira 12.0.")
+                .arg(path, structure)
+                .toStdString());
 }
 
 void checkDatabaseFile(const QString& path)

@@ -22,6 +22,11 @@ struct DatabaseFileLayout
 
 DatabaseFileLayout readDatabaseFileLayout(const QString& path);
 
+// Refuses (DatabaseError with a message for the user) a folder in the file's place and a Firebird
+// database whose header page names an on-disk structure other than the engine's, before the engine
+// is asked to open them. Anything else is left to checkDatabaseFile and the engine.
+void checkDatabaseHeader(const QString& path);
+
 // Refuses (DatabaseError with a message for the user) a file shorter than its pages in use. A file
 // that is not recognised, cannot be read or is held open by another copy of the engine is left to
 // the engine to report.

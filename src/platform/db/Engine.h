@@ -26,7 +26,10 @@ private:
     Firebird::ThrowStatusWrapper m_wrapper;
 };
 
-// The engine's message for a failed call, with its SQL code.
+// The engine's own text for a failed call.
+QString engineText(const Firebird::FbException& e);
+// The engine's message for a failed call, with its SQL code; a full disk and a damaged file get a
+// sentence for the user in front of it.
 DatabaseError toError(const Firebird::FbException& e);
 
 // Runs f and turns the engine's exceptions into DatabaseError.

@@ -49,6 +49,8 @@ OpenFailure classifyOpenFailure(const EngineFailure& f)
 
     if (f.osError == ENOSPC || f.osError == EDQUOT)
         return OpenFailure::DiskFull;
+    if (has(isc_bug_check) || has(isc_db_corrupt) || has(isc_page_type_err))
+        return OpenFailure::Damaged;
     if (!f.codes.empty() && f.codes.front() == isc_att_shutdown)
         return OpenFailure::EngineShutDown;
     if (fileIo && operation == QLatin1String("lock"))
@@ -108,8 +110,35 @@ QString openFailureMessage(OpenFailure failure, const QString& path, const QStri
             QStringLiteral("Podatkovne zbirke %1 ni mogoče odpreti, ker jo uporablja drug program (morda je "
                            "Trivelnik že zagnan).");
         break;
+    case OpenFailure::Damaged:
+        sentence =
+            QStringLiteral("Podatkovna zbirka %1 je poškodovana: nadomestite jo z zadnjo varnostno kopijo "
+                           "podatkovne zbirke.");
+        break;
+    case OpenFailure::Foreign:
+        sentence = QStringLiteral(
+            "Datoteka %1 je podatkovna zbirka drugega programa, ne programa Trivelnik, zato je "
+            "program ne uporabi: v mapo programa vrnite njegovo podatkovno zbirko ali jo "
+            "obnovite iz zadnje varnostne kopije.");
+        break;
     }
     return sentence.arg(path) + QStringLiteral("\n\n") + engineText;
+}
+
+QString engineErrorMessage(const EngineFailure& failure, const QString& engineText)
+{
+    switch (classifyOpenFailure(failure)) {
+    case OpenFailure::DiskFull:
+        return QStringLiteral("Na disku s podatkovno zbirko ni več prostora, zato sprememba ni shranjena: "
+                              "sprostite prostor na disku in jo shranite znova.\n\n") +
+               engineText;
+    case OpenFailure::Damaged:
+        return QStringLiteral("Podatkovna zbirka je poškodovana: zaprite program in podatkovno zbirko "
+                              "nadomestite z zadnjo varnostno kopijo.\n\n") +
+               engineText;
+    default:
+        return engineText;
+    }
 }
 
 } // namespace db

@@ -18,6 +18,8 @@ enum class OpenFailure
     DiskFull,       // no space left on the disk
     EngineShutDown, // the engine has shut down in this process
     InUse,          // another copy of the program holds the file open
+    Damaged,        // the engine found a page of the wrong type or failed a consistency check
+    Foreign,        // a database, but not of the program: its tables are not there
 };
 
 // The parts of the engine's status vector that tell the failure apart: its error codes and string
@@ -38,5 +40,9 @@ OpenFailure classifyOpenFailure(const EngineFailure& failure);
 // One sentence for the user (what happened and what to do), followed by the engine's text as
 // detail; for Other the engine's text alone.
 QString openFailureMessage(OpenFailure failure, const QString& path, const QString& engineText);
+
+// The text of an engine error met while working on an open database: for a full disk and for a
+// damaged file a sentence for the user followed by the engine's text, else the engine's text alone.
+QString engineErrorMessage(const EngineFailure& failure, const QString& engineText);
 
 } // namespace db

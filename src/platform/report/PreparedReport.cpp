@@ -261,17 +261,21 @@ void PreparedReport::drawPage(QPainter& painter, int index) const
     painter.restore();
 }
 
-void PreparedReport::print(QPagedPaintDevice& device, int fromPage, int toPage) const
+bool PreparedReport::print(QPagedPaintDevice& device, int fromPage, int toPage, const StopCheck& stop) const
 {
     const int last = toPage < 0 ? pageCount() - 1 : std::min(toPage, pageCount() - 1);
     fromPage = std::max(fromPage, 0);
     if (fromPage > last)
-        return;
+        return true;
     device.setPageLayout(sheetLayout(paperSize(fromPage)));
     QPainter painter;
     if (!painter.begin(&device))
         throw std::runtime_error("Tiskanja ni mogoče začeti.");
     for (int i = fromPage; i <= last; ++i) {
+        if (stop && stop()) {
+            painter.end();
+            return false;
+        }
         if (i > fromPage) {
             if (paperSize(i) != paperSize(i - 1))
                 device.setPageLayout(sheetLayout(paperSize(i)));
@@ -286,10 +290,13 @@ void PreparedReport::print(QPagedPaintDevice& device, int fromPage, int toPage) 
         painter.restore();
     }
     painter.end();
+    return true;
 }
 
-void PreparedReport::exportPdf(const QString& fileName, const QString& title, int fromPage, int toPage) const
+bool PreparedReport::exportPdf(const QString& fileName, const QString& title, int fromPage, int toPage,
+                               const StopCheck& stop) const
 {
+    bool complete = true;
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error(QStringLiteral("Datoteke %1 ni mogoče zapisati: %2")
@@ -306,13 +313,14 @@ void PreparedReport::exportPdf(const QString& fileName, const QString& title, in
             writer.setPageLayout(sheetLayout(QSizeF(210, 297)));
             QPainter painter(&writer);
         } else {
-            print(writer, fromPage, last);
+            complete = print(writer, fromPage, last, stop);
         }
     }
     if (file.error() != QFileDevice::NoError)
         throw std::runtime_error(QStringLiteral("Datoteke %1 ni mogoče zapisati: %2")
                                      .arg(fileName, file.errorString())
                                      .toStdString());
+    return complete;
 }
 
 } // namespace report

@@ -8,6 +8,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <variant>
 #include <vector>
@@ -93,16 +94,22 @@ public:
     // scales the whole sheet).
     void drawPage(QPainter& painter, int index) const;
 
+    // Asked before each sheet is printed or written; true stops the run there.
+    using StopCheck = std::function<bool()>;
+
     // Prints sheets from..to (to = -1: the last) to a paged device (QPdfWriter, a QPrinter), each as
     // a page of the sheet's size without margins, positions unchanged. Prints nothing when there
     // is no sheet in the range. Throws std::runtime_error when the device cannot be painted on.
-    void print(QPagedPaintDevice& device, int fromPage = 0, int toPage = -1) const;
+    // Returns false when stop ended it before the last sheet.
+    bool print(QPagedPaintDevice& device, int fromPage = 0, int toPage = -1,
+               const StopCheck& stop = {}) const;
 
     // Writes sheets from..to (to = -1: the last; every sheet by default) to a PDF file at
     // kPdfResolution, with the fonts they use embedded; a range without sheets gives one empty A4
     // page. Throws std::runtime_error with a Slovenian message when the file cannot be written.
-    void exportPdf(const QString& fileName, const QString& title = QString(), int fromPage = 0,
-                   int toPage = -1) const;
+    // Returns false when stop ended it before the last sheet: the file is then incomplete.
+    bool exportPdf(const QString& fileName, const QString& title = QString(), int fromPage = 0,
+                   int toPage = -1, const StopCheck& stop = {}) const;
 
     // Dots per inch of the PDF: high enough that fonts are set by their design metrics and that
     // positions are written unrounded (a dot is 0.0026 mm).

@@ -10,11 +10,14 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QProcess>
 #include <QTimer>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using webupdate::ControlFile;
@@ -27,6 +30,28 @@ const QString unchanged = QStringLiteral(" Program ostaja nespremenjen.");
 [[noreturn]] void fail(const QString& message)
 {
     throw EWebUpdateError((message + unchanged).toStdString());
+}
+
+// A link, a folder or a special file where the update puts or replaces a file: it stops the update,
+// and nothing is written through it.
+[[noreturn]] void failOddEntry(const QString& name)
+{
+    fail(QStringLiteral("V mapi programa je na mestu datoteke %1 povezava, mapa ali posebna datoteka, zato "
+                        "posodobitve ni mogoče namestiti.")
+             .arg(name));
+}
+
+QByteArray encoded(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// Whether something stands at the path that the update must not write through or replace: anything
+// but a regular file (a symbolic link is not followed).
+bool isOddEntry(const QString& path)
+{
+    struct stat st;
+    return ::lstat(encoded(path).constData(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
 QString systemError()
@@ -99,7 +124,11 @@ TWebUpdate::TWebUpdate(QObject* owner)
 {
 }
 
-TWebUpdate::~TWebUpdate() = default;
+TWebUpdate::~TWebUpdate()
+{
+    for (const Staged& staged : m_staged)
+        ::close(staged.fd);
+}
 
 QNetworkAccessManager* TWebUpdate::network()
 {
@@ -216,15 +245,39 @@ void TWebUpdate::download(const std::vector<UpdateFile>& files)
         for (const UpdateFile& file : files)
             downloadFile(file);
     } catch (...) {
-        removeStaged(files);
+        removeStaged();
         throw;
     }
 }
 
+// The staging file is made new, beside its target: never opened through a link, never one that was
+// there before. A regular file of that name left by an update that did not finish is removed first.
+int TWebUpdate::createStaged(const UpdateFile& file)
+{
+    const QString path = pathOf(file.name) + QLatin1String(webupdate::StagedSuffix);
+    const QString name = file.name + QLatin1String(webupdate::StagedSuffix);
+    if (isOddEntry(path))
+        failOddEntry(name);
+    if (::unlink(encoded(path).constData()) != 0 && errno != ENOENT)
+        fail(QStringLiteral("Datoteke %1 ni bilo mogoče zapisati (%2).").arg(name, systemError()));
+    const int fd =
+        ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST || errno == ELOOP)
+            failOddEntry(name);
+        fail(QStringLiteral("Datoteke %1 ni bilo mogoče zapisati (%2).").arg(name, systemError()));
+    }
+    struct stat st;
+    ::fstat(fd, &st);
+    m_staged.push_back({file.name, fd, st.st_dev, st.st_ino});
+    return fd;
+}
+
 void TWebUpdate::downloadFile(const UpdateFile& file)
 {
-    QFile out(pathOf(file.name) + QLatin1String(webupdate::StagedSuffix));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    const int fd = createStaged(file);
+    QFile out;
+    if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
         fail(QStringLiteral("Datoteke %1 ni bilo mogoče zapisati (%2).").arg(file.name, out.errorString()));
 
     QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -266,7 +319,7 @@ void TWebUpdate::downloadFile(const UpdateFile& file)
     if (answeredWell(reply.get()))
         take();
 
-    if (writeFailed || !out.flush() || ::fsync(out.handle()) != 0)
+    if (writeFailed || !out.flush() || ::fsync(fd) != 0)
         fail(QStringLiteral("Datoteke %1 ni bilo mogoče zapisati (%2).").arg(file.name, out.errorString()));
     out.close();
     if (tooLong)
@@ -280,10 +333,24 @@ void TWebUpdate::downloadFile(const UpdateFile& file)
         fail(QStringLiteral("Datoteka %1 se ne ujema s posodobitvijo.").arg(file.name));
 }
 
-void TWebUpdate::removeStaged(const std::vector<UpdateFile>& files)
+// Whether the staging name still holds the file this update wrote and checked.
+bool TWebUpdate::Staged::isAt(const QString& path) const
 {
-    for (const UpdateFile& file : files)
-        QFile::remove(pathOf(file.name) + QLatin1String(webupdate::StagedSuffix));
+    struct stat st;
+    return ::lstat(encoded(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == device &&
+           st.st_ino == inode;
+}
+
+// Removes the staging files this update made, and only those: whatever took the place of one is left.
+void TWebUpdate::removeStaged()
+{
+    for (const Staged& staged : m_staged) {
+        const QString path = pathOf(staged.name) + QLatin1String(webupdate::StagedSuffix);
+        if (staged.isAt(path))
+            ::unlink(encoded(path).constData());
+        ::close(staged.fd);
+    }
+    m_staged.clear();
 }
 
 void TWebUpdate::install(const std::vector<UpdateFile>& files)
@@ -295,31 +362,53 @@ void TWebUpdate::install(const std::vector<UpdateFile>& files)
     };
     std::vector<Replaced> replaced;
     auto undo = [&](const QString& name, const QString& why) {
+        QStringList notRestored;
         for (auto it = replaced.rbegin(); it != replaced.rend(); ++it) {
             const QString backup = it->target + QLatin1String(webupdate::BackupSuffix);
-            if (it->hadOld)
-                renamePath(backup, it->target);
-            else
-                QFile::remove(it->target);
+            const bool restored =
+                it->hadOld ? renamePath(backup, it->target) : ::unlink(encoded(it->target).constData()) == 0;
+            if (!restored)
+                notRestored << QFileInfo(it->target).fileName();
         }
-        removeStaged(files);
+        removeStaged();
         syncPath(ProgramFolder);
-        fail(QStringLiteral("Datoteke %1 ni bilo mogoče zamenjati (%2).").arg(name, why));
+        const QString message = QStringLiteral("Datoteke %1 ni bilo mogoče zamenjati (%2).").arg(name, why);
+        if (notRestored.isEmpty())
+            fail(message);
+        // Something was changed and could not be put back: the message must not say otherwise.
+        throw EWebUpdateError(
+            (message + QStringLiteral(" Že zamenjanih datotek ni bilo mogoče povrniti (%1), zato je "
+                                      "program delno posodobljen: posodobitev ponovite ali program "
+                                      "namestite znova.")
+                           .arg(notRestored.join(QStringLiteral(", "))))
+                .toStdString());
     };
+    const QString oddEntry = QStringLiteral("na njenem mestu je povezava, mapa ali posebna datoteka");
 
     for (const UpdateFile& file : files) {
+        if (m_beforeInstalling)
+            m_beforeInstalling(file.name);
         const QString target = pathOf(file.name);
         const QString staged = target + QLatin1String(webupdate::StagedSuffix);
         const QString backup = target + QLatin1String(webupdate::BackupSuffix);
+        const auto mine = std::find_if(m_staged.begin(), m_staged.end(),
+                                       [&](const Staged& s) { return s.name == file.name; });
+        // What is renamed into place is exactly the file that was written and checked.
+        if (mine == m_staged.end() || !mine->isAt(staged))
+            undo(file.name, QStringLiteral("preneseno datoteko je med nameščanjem nekaj zamenjalo"));
+        if (isOddEntry(target))
+            undo(file.name, oddEntry);
         QFile::remove(backup);
-        const bool hadOld = QFileInfo(target).exists() || QFileInfo(target).isSymLink();
+        struct stat old;
+        const bool hadOld = ::lstat(encoded(target).constData(), &old) == 0;
         if (hadOld) {
-            QFile::setPermissions(staged, QFile::permissions(target));
+            ::fchmod(mine->fd, old.st_mode & 07777);
             if (!keepCopy(target, backup))
                 undo(file.name, systemError());
         } else if (file.name == ProgramFileName) {
-            QFile::setPermissions(staged, QFile::permissions(staged) | QFile::ExeOwner | QFile::ExeGroup |
-                                              QFile::ExeOther);
+            struct stat st;
+            if (::fstat(mine->fd, &st) == 0)
+                ::fchmod(mine->fd, (st.st_mode & 07777) | S_IXUSR | S_IXGRP | S_IXOTH);
         }
         if (!renamePath(staged, target)) {
             const QString why = systemError();
@@ -330,6 +419,9 @@ void TWebUpdate::install(const std::vector<UpdateFile>& files)
         replaced.push_back({target, hadOld});
     }
     syncPath(ProgramFolder);
+    for (const Staged& staged : m_staged)
+        ::close(staged.fd);
+    m_staged.clear();
 
     // The program's own file stays in its backup until the new program has started.
     for (const Replaced& r : replaced)
@@ -339,15 +431,52 @@ void TWebUpdate::install(const std::vector<UpdateFile>& files)
 
 namespace webupdate {
 
+// The starter is a shell of its own session, adopted by the system once this process has gone. It
+// begins on a clean slate: none of this process's descriptors but the standard three (the
+// database, the engine's lock files, the windows' connections), its signals as a new process has
+// them. The new program could not open the database while a descriptor of the old one held it.
+// posix_spawn does this without a fork of this process's threads and tells when the shell could not
+// be started; a program that is not there or cannot be run is not started at all.
 bool startAfterExit(qint64 pid, const QString& program, int waitSeconds)
 {
-    static const QString script =
-        QStringLiteral("i=0; while kill -0 \"$1\" 2>/dev/null && [ \"$i\" -lt \"$3\" ]; "
-                       "do sleep 0.2; i=$((i+1)); done; exec \"$2\"");
-    return QProcess::startDetached(QStringLiteral("/bin/sh"),
-                                   {QStringLiteral("-c"), script, QStringLiteral("trivelnik-restart"),
-                                    QString::number(pid), program, QString::number(waitSeconds * 5)},
-                                   QFileInfo(program).absolutePath());
+    static const char script[] = "i=0; while kill -0 \"$1\" 2>/dev/null && [ \"$i\" -lt \"$3\" ]; "
+                                 "do sleep 0.2; i=$((i+1)); done; exec \"$2\"";
+    const QFileInfo file(program);
+    if (!file.isFile() || !file.isExecutable())
+        return false;
+    const QByteArray programPath = QFile::encodeName(file.absoluteFilePath());
+    const QByteArray folder = QFile::encodeName(file.absolutePath());
+    const QByteArray pidText = QByteArray::number(pid);
+    const QByteArray ticks = QByteArray::number(waitSeconds * 5);
+    const char* const argv[] = {
+        "/bin/sh",         "-c",   script, "trivelnik-restart", pidText.constData(), programPath.constData(),
+        ticks.constData(), nullptr};
+
+    posix_spawn_file_actions_t actions;
+    if (::posix_spawn_file_actions_init(&actions) != 0)
+        return false;
+    posix_spawnattr_t attributes;
+    if (::posix_spawnattr_init(&attributes) != 0) {
+        ::posix_spawn_file_actions_destroy(&actions);
+        return false;
+    }
+    sigset_t all;
+    sigfillset(&all);
+    sigset_t none;
+    sigemptyset(&none);
+    bool ready = ::posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0 &&
+                 ::posix_spawn_file_actions_addchdir_np(&actions, folder.constData()) == 0 &&
+                 ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF |
+                                                             POSIX_SPAWN_SETSIGMASK) == 0 &&
+                 ::posix_spawnattr_setsigdefault(&attributes, &all) == 0 &&
+                 ::posix_spawnattr_setsigmask(&attributes, &none) == 0;
+    pid_t starter = -1;
+    if (ready)
+        ready = ::posix_spawn(&starter, "/bin/sh", &actions, &attributes, const_cast<char* const*>(argv),
+                              environ) == 0;
+    ::posix_spawnattr_destroy(&attributes);
+    ::posix_spawn_file_actions_destroy(&actions);
+    return ready;
 }
 
 } // namespace webupdate

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <sys/types.h>
+#include <vector>
 
 class QNetworkAccessManager;
 
@@ -25,8 +27,12 @@ public:
 // runs, and user input to the program's windows waits until it returns.
 //
 // Nothing is replaced unless the control file's signature and every downloaded file's size and
-// SHA-256 check out. Each file is written beside its target, flushed and renamed over it only after
-// all of them have arrived; a failure at any step puts back what was already replaced.
+// SHA-256 check out. Each file is written beside its target into a staging file made new (never
+// through a link, never into a file that was there), flushed, and renamed over its target only after
+// all of them have arrived and checked out, and only while the staging name still holds that very
+// file. A link, a folder or a special file at a target's or a staging file's name stops the update.
+// A failure at any step puts back what was already replaced; its message says that the program is
+// unchanged only when it is.
 class TWebUpdate : public QObject
 {
     Q_OBJECT
@@ -75,13 +81,19 @@ public:
     void setFileTimeoutForTesting(int ms) { m_fileTimeoutMs = ms; }
     using Launcher = std::function<bool(const QString& program)>;
     void setLauncherForTesting(Launcher launcher) { m_launcher = std::move(launcher); }
+    // Called with each file's name as the installation comes to it, before anything is done to it.
+    void setBeforeInstallingForTesting(std::function<void(const QString& name)> hook)
+    {
+        m_beforeInstalling = std::move(hook);
+    }
 
 private:
     std::optional<webupdate::ControlFile> fetchControlFile();
     void download(const std::vector<webupdate::UpdateFile>& files);
     void downloadFile(const webupdate::UpdateFile& file);
+    int createStaged(const webupdate::UpdateFile& file);
     void install(const std::vector<webupdate::UpdateFile>& files);
-    void removeStaged(const std::vector<webupdate::UpdateFile>& files);
+    void removeStaged();
     QNetworkAccessManager* network();
     QString pathOf(const QString& name) const;
     bool handWhatsNew(const QStringList& text);
@@ -90,13 +102,26 @@ private:
     QByteArray m_publicKey;
     int m_fileTimeoutMs = 30000;
     Launcher m_launcher;
+    std::function<void(const QString& name)> m_beforeInstalling;
     std::optional<webupdate::ControlFile> m_offered;
+
+    // A staging file this update made, kept open from its download until it is installed.
+    struct Staged
+    {
+        QString name; // the target's name
+        int fd;
+        dev_t device;
+        ino_t inode;
+        bool isAt(const QString& path) const;
+    };
+    std::vector<Staged> m_staged;
 };
 
 namespace webupdate {
 
 // Starts the program, detached, once the process pid has ended (waiting at most waitSeconds for
-// it). False when it could not be started.
+// it), with no descriptor of this process but the standard three open in it. False when it could
+// not be started.
 bool startAfterExit(qint64 pid, const QString& program, int waitSeconds = 60);
 
 } // namespace webupdate
