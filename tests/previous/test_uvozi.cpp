@@ -811,7 +811,7 @@ TEST_F(UvoziTest, SignalDuringTheImportEndsTheProgramWithinTwoSecondsAndRollsBac
         qint64 elapsed = -1;
         int rc = -1;
         {
-            SignalExit signalExit;
+            SignalExit signalExit(std::chrono::seconds(60)); // no hard end of the test's own process
             QElapsedTimer sinceSignal;
             QTimer watch;
             watch.setInterval(5);

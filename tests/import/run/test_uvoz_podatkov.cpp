@@ -468,7 +468,7 @@ TEST_F(UvozPodatkov, RunningImportCanBeStopped)
             });
         std::optional<SignalExit> signalExit;
         if (way == Signal)
-            signalExit.emplace();
+            signalExit.emplace(std::chrono::seconds(60)); // no hard end of the test's own process
         QElapsedTimer stopping;
         QTimer::singleShot(0, form, [&] {
             EXPECT_TRUE(form->importRunning()) << way;
