@@ -4,9 +4,12 @@
 #include "platform/ui/Editors.h"
 #include "platform/ui/FieldLink.h"
 
+#include <QAbstractButton>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QShortcut>
 
 #include <algorithm>
 
@@ -41,6 +44,39 @@ std::vector<FieldLink*> linksInFocusOrder(const QWidget* form)
 }
 
 } // namespace
+
+Qt::WindowFlags fixedDialogFlags()
+{
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        flags |= Qt::WindowCloseButtonHint;
+    return flags;
+}
+
+QString withKeys(const QString& caption, std::initializer_list<QKeySequence> keys)
+{
+    QStringList names;
+    for (const QKeySequence& key : keys)
+        names << key.toString(QKeySequence::NativeText);
+    return QStringLiteral("%1 (%2)").arg(caption, names.join(QStringLiteral(", ")));
+}
+
+void bindConfirmKeys(QDialog* form, QAbstractButton* confirm, QAbstractButton* cancel)
+{
+    const QKeySequence ctrlEnter(Qt::CTRL | Qt::Key_Enter); // the name the tooltip gives both keys
+    for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::Key_Return), ctrlEnter}) {
+        auto* shortcut = new QShortcut(key, form);
+        QObject::connect(shortcut, &QShortcut::activated, confirm, [confirm] {
+            if (!confirm->isEnabled() || !confirm->isVisible())
+                return;
+            // An editor that takes its text when it is left takes it before "Potrdi" reads it.
+            confirm->setFocus(Qt::ShortcutFocusReason);
+            confirm->click();
+        });
+    }
+    confirm->setToolTip(withKeys(confirm->text(), {ctrlEnter}));
+    cancel->setToolTip(withKeys(cancel->text(), {QKeySequence(Qt::Key_Escape)}));
+}
 
 void centreOnScreen(QWidget* window)
 {

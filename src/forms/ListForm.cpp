@@ -5,6 +5,7 @@
 #include "common/picklists.h"
 #include "platform/ui/DataSetUse.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -53,6 +54,10 @@ ListForm::ListForm(QWidget* parent)
     connect(cxButton4, &QPushButton::clicked, this, &ListForm::cxButton4Click);
     connect(cxGrid1DBTableView1, &DataGrid::cellDoubleClicked, this,
             &ListForm::cxGrid1DBTableView1CellDblClick);
+    cxButton1->setToolTip(withKeys(cxButton1->text(), {QKeySequence(Qt::Key_Insert)}));
+    cxButton2->setToolTip(withKeys(cxButton2->text(), {QKeySequence(Qt::Key_Enter)}));
+    cxButton3->setToolTip(withKeys(cxButton3->text(), {QKeySequence(Qt::Key_Delete)}));
+    cxButton4->setToolTip(withKeys(cxButton4->text(), {QKeySequence(Qt::Key_Escape)}));
     cxGrid1DBTableView1->setFocus();
 }
 
@@ -168,6 +173,11 @@ void ListForm::showEvent(QShowEvent* event)
     centreOnScreen(this);
     if (pickerMode() && PickFields)
         m_request = *PickFields; // the request of this form's opener
+    if (pickerMode()) {
+        QWidget* focused = QApplication::focusWidget();
+        if (focused && focused->window() != this)
+            m_opener = focused; // the field whose picker this is
+    }
     FormShow();
 }
 
@@ -177,11 +187,23 @@ void ListForm::keyPressEvent(QKeyEvent* event)
         cxButton4->click();
         return;
     }
-    // Enter on a row of a picker picks it, as a double-click does.
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && pickerMode() && cxGrid1DBTableView1->hasFocus()) {
-        cxGrid1DBTableView1CellDblClick();
-        return;
+    // On the grid: Enter edits the row, or picks it in a picker, as a double-click does; Insert adds
+    // a row and Delete deletes one, as their buttons do.
+    if (cxGrid1DBTableView1->hasFocus() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            cxGrid1DBTableView1CellDblClick();
+            return;
+        case Qt::Key_Insert:
+            cxButton1->click();
+            return;
+        case Qt::Key_Delete:
+            cxButton3->click();
+            return;
+        default:
+            break;
+        }
     }
     QDialog::keyPressEvent(event);
 }
@@ -203,6 +225,12 @@ void ListForm::done(int result)
         m_used.clear();
     }
     QDialog::done(result);
+    // A picker gives the focus back to the field it was opened from, whatever window the window
+    // system activates next.
+    if (m_opener && m_opener->isVisible()) {
+        m_opener->window()->activateWindow();
+        m_opener->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 } // namespace ui

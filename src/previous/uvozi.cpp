@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 TOUvozi* OUvozi = nullptr;
 
 namespace {
@@ -63,7 +65,12 @@ TOUvozi::TOUvozi(QWidget* parent)
     cxLabel1 = named(
         new QLabel(QStringLiteral("Uvozi šifrantov in obrazec iz starejše verzije programa."), cxGroupBox1),
         "cxLabel1");
-    cxLabel1->setGeometry(10, 20, 297, 18);
+    // The line is never cut: where the font on hand is wider than the one the window was laid out
+    // for, the window grows by the difference.
+    const int grow = std::max(0, cxLabel1->sizeHint().width() - 297);
+    cxLabel1->setGeometry(10, 20, 297 + grow, 18);
+    setFixedSize(clientWidth + grow, clientHeight);
+    cxGroupBox1->resize(cxGroupBox1->width() + grow, cxGroupBox1->height());
 
     const auto box = [this](const char* name, const QString& caption, int x, int y) {
         auto* check = named(new QCheckBox(caption, cxGroupBox1), name);
@@ -81,9 +88,9 @@ TOUvozi::TOUvozi(QWidget* parent)
     ChkBrisanje->setFixedWidth(295);
 
     cxButton2 = named(new QPushButton(QStringLiteral("Uvozi"), this), "cxButton2");
-    cxButton2->setGeometry(166, 160, 75, 25);
+    cxButton2->setGeometry(166 + grow, 160, 75, 25);
     cxButton1 = named(new QPushButton(QStringLiteral("Izhod"), this), "cxButton1");
-    cxButton1->setGeometry(248, 160, 75, 25);
+    cxButton1->setGeometry(248 + grow, 160, 75, 25);
     cxButton2->setAutoDefault(false);
     cxButton1->setAutoDefault(false);
 

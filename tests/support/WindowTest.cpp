@@ -75,6 +75,49 @@ void answerMessage(const char* button, QString* text)
     });
 }
 
+void focusInWindow(QWidget* editor)
+{
+    QWidget* window = editor->window();
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 100 && QApplication::activeWindow() != window; ++i) {
+        window->activateWindow();
+        QTest::qWait(5);
+    }
+    EXPECT_EQ(QApplication::activeWindow(), window);
+    editor->setFocus();
+}
+
+QString pickerOpenedBy(QWidget* editor, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    constexpr int waitMs = 2000;
+    focusInWindow(editor);
+    QString opened;
+    bool answered = false;
+    whenModalShown(
+        [&opened, &answered](QWidget* modal) {
+            answered = true;
+            if (!modal)
+                return;
+            opened = modal->objectName();
+            QWidget* target = modal->focusWidget() ? modal->focusWidget() : modal;
+            QTest::keyClick(target, Qt::Key_Escape);
+        },
+        waitMs);
+    QTest::keyClick(editor, key, modifiers);
+    // without a picker the wait for one runs out first
+    (void)QTest::qWaitFor([&answered] { return answered; }, waitMs + 1000);
+    if (!opened.isEmpty()) {
+        EXPECT_TRUE(QTest::qWaitFor([editor] { return QApplication::focusWidget() == editor; }, 2000))
+            << "the focus is not back in " << editor->objectName().toStdString() << " but in "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                            : "none")
+            << " active "
+            << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString()
+                                             : "none");
+    }
+    return opened;
+}
+
 void expectNoModal(const std::function<void()>& action)
 {
     bool shown = false;

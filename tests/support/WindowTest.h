@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <Qt>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -43,6 +44,14 @@ void expectEmptyListDoesNothing(ui::ListForm* list, const db::DataSet* dataSet);
 
 // Answers the next message dialog with its named button and keeps the text it showed.
 void answerMessage(const char* button, QString* text = nullptr);
+
+// Gives the editor the focus in its active window, as a click into it does (window activations are
+// passed on late by the offscreen platform).
+void focusInWindow(QWidget* editor);
+
+// Presses the key in the editor, closes with Esc the picker it opens, and expects the focus back in
+// the editor. The object name of the picker that opened; empty when none did.
+QString pickerOpenedBy(QWidget* editor, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 // Fails when a modal window shows while the action runs, and closes it so the test goes on.
 void expectNoModal(const std::function<void()>& action);

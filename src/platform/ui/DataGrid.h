@@ -33,6 +33,10 @@ public:
     void setColumns(std::vector<GridColumn> columns);
     int columnByName(const QString& name) const; // by component name or field name; -1 if none
     void setPreviewField(const QString& fieldName, bool multiLine = false);
+    // Columns as wide as their widest text, the header's included, where the grid has room, the room
+    // left shared in the same proportion; where it has not, the widest columns give up room first,
+    // down to a width they then all keep, so that a narrow column is not cut to spare a wide one.
+    void setFitToContent(bool on);
 
     // Sorts by the column that shows the field (an empty name: the dataset's own order).
     void sortBy(const QString& fieldName, Qt::SortOrder order);
@@ -67,6 +71,8 @@ protected:
 private:
     void followDataSet();
     void fitColumns();
+    void fitColumnsToContent();
+    int contentWidth(int column) const;       // the column's widest text, its header's included
     int minimumColumnWidth(int column) const; // the width the column's texts need whole; 0: any
     int previewTextWidth() const;
     void updateRowHeights();
@@ -81,6 +87,7 @@ private:
     bool m_searching = false;       // the search moves the focused row
     bool m_fitting = false;         // the columns take their widths
     bool m_rowsFollowWidth = false; // wrapped texts: the rows' heights change with the columns' widths
+    bool m_fitToContent = false;    // the columns take the widths of their texts
 };
 
 } // namespace ui
