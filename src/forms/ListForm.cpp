@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -174,9 +175,12 @@ void ListForm::showEvent(QShowEvent* event)
     if (pickerMode() && PickFields)
         m_request = *PickFields; // the request of this form's opener
     if (pickerMode()) {
-        QWidget* focused = QApplication::focusWidget();
+        // the field whose picker this is: the one its opener's window last gave the focus to
+        QWidget* focused = parentWidget() ? parentWidget()->window()->focusWidget() : nullptr;
+        if (!focused)
+            focused = QApplication::focusWidget();
         if (focused && focused->window() != this)
-            m_opener = focused; // the field whose picker this is
+            m_opener = focused;
     }
     FormShow();
 }
@@ -189,7 +193,8 @@ void ListForm::keyPressEvent(QKeyEvent* event)
     }
     // On the grid: Enter edits the row, or picks it in a picker, as a double-click does; Insert adds
     // a row and Delete deletes one, as their buttons do.
-    if (cxGrid1DBTableView1->hasFocus() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (focusWidget() == cxGrid1DBTableView1 &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         switch (event->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
@@ -226,10 +231,17 @@ void ListForm::done(int result)
     }
     QDialog::done(result);
     // A picker gives the focus back to the field it was opened from, whatever window the window
-    // system activates next.
+    // system activates next: at once, and again once the activations its closing caused are through.
     if (m_opener && m_opener->isVisible()) {
-        m_opener->window()->activateWindow();
-        m_opener->setFocus(Qt::OtherFocusReason);
+        const auto giveBack = [opener = m_opener] {
+            const QWidget* modal = QApplication::activeModalWidget();
+            if (!opener || !opener->isVisible() || (modal && modal != opener->window()))
+                return; // a window the field's own action opened keeps the focus
+            opener->window()->activateWindow();
+            opener->setFocus(Qt::OtherFocusReason);
+        };
+        giveBack();
+        QTimer::singleShot(0, m_opener, giveBack);
     }
 }
 

@@ -78,12 +78,8 @@ void answerMessage(const char* button, QString* text)
 void focusInWindow(QWidget* editor)
 {
     QWidget* window = editor->window();
-    QCoreApplication::processEvents();
-    for (int i = 0; i < 100 && QApplication::activeWindow() != window; ++i) {
-        window->activateWindow();
-        QTest::qWait(5);
-    }
-    EXPECT_EQ(QApplication::activeWindow(), window);
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window)) << window->objectName().toStdString();
     editor->setFocus();
 }
 
