@@ -106,7 +106,8 @@ TImportFlagBox* flagBox(QWidget* panel, const char* name, const QString& text, i
     auto* box = new TImportFlagBox(text, panel);
     box->setObjectName(QLatin1String(name));
     box->setFont(boldFont(box->font()));
-    box->setGeometry(left, rowY(row), width, rowHeight);
+    // the caption whole in the font on hand
+    box->setGeometry(left, rowY(row), std::max(width, box->sizeHint().width()), rowHeight);
     return box;
 }
 
