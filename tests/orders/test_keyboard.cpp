@@ -135,6 +135,16 @@ TEST_F(MainKeysTest, TabReachesEveryRibbonItemAndTheKeysPressIt)
     for (QToolButton* item : items)
         EXPECT_TRUE(reached.contains(item)) << item->objectName().toStdString();
 
+    // the item the keyboard reached shows that it has the focus
+    for (QToolButton* item : items) {
+        SCOPED_TRACE(item->objectName().toStdString());
+        focusInWindow(grid);
+        const QImage unfocused = item->grab().toImage();
+        item->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(item->hasFocus());
+        EXPECT_NE(item->grab().toImage(), unfocused) << "the focus does not show";
+    }
+
     for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
         SCOPED_TRACE(key == Qt::Key_Space ? "Space" : "Enter");
         entries.clear();

@@ -89,16 +89,14 @@ QString pickerOpenedBy(QWidget* editor, Qt::Key key, Qt::KeyboardModifiers modif
     focusInWindow(editor);
     QString opened;
     bool answered = false;
-    whenModalShown(
-        [&opened, &answered](QWidget* modal) {
-            answered = true;
-            if (!modal)
-                return;
-            opened = modal->objectName();
-            QWidget* target = modal->focusWidget() ? modal->focusWidget() : modal;
-            QTest::keyClick(target, Qt::Key_Escape);
-        },
-        waitMs);
+    whenModalShown([window = editor->window()](const QWidget* modal) { return modal != window; },
+                   [&opened, &answered](QWidget* modal) {
+                       answered = true;
+                       opened = modal->objectName();
+                       QWidget* target = modal->focusWidget() ? modal->focusWidget() : modal;
+                       QTest::keyClick(target, Qt::Key_Escape);
+                   },
+                   waitMs);
     QTest::keyClick(editor, key, modifiers);
     // without a picker the wait for one runs out first
     (void)QTest::qWaitFor([&answered] { return answered; }, waitMs + 1000);
