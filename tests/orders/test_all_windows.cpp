@@ -2,17 +2,13 @@
 // label, button or caption shows a text wider (or, wrapped, taller) than itself.
 
 #include "ModalHelper.h"
-#include "WindowTest.h"
-#include "app/ProgramMain.h"
-#include "app/dbfrm.h"
+#include "ProgramFixture.h"
 #include "app/opozorilo.h"
 #include "common/clock.h"
 #include "forms/ListForm.h"
 #include "letters/dopisi.h"
-#include "orders/mainfrm.h"
 #include "platform/report/PreparedReport.h"
 #include "platform/report/Preview.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/VerticalLabel.h"
 #include "registers/drzave.h"
@@ -125,33 +121,13 @@ QStringList cutTexts(QWidget* window)
     return cut;
 }
 
-class AllWindowsTest : public ::testing::Test
+class AllWindowsTest : public ProgramTest
 {
 protected:
     void SetUp() override
     {
-        Tdbform::setProgramFolderForTesting(folder.path());
-        ui::setErrorSink([this](const QString& m) { errors << m; });
-        TestDatabase::copyTemplate(folder.filePath("Database.GDB"));
-        // no print server: the settings say so and open without printers
-        previousCups = qgetenv("CUPS_SERVER");
-        qputenv("CUPS_SERVER", folder.filePath("no-server.sock").toLocal8Bit());
-        CreateStartObjects();
-        mainform->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(mainform));
-        execAndCommit(
-            "insert into DOBRAZCI (ID, DATE_CREATE, PREJEMNIK_NAZIV, PLACNIK_NAZIV, NAMEN) values"
-            " (gen_id(DOBRAZCI_ID_GEN, 1), '2025-01-01 08:00:00', 'Prejemnik', 'Plačnik', 'Namen')");
-        dbform->Obrazci->refresh();
-    }
-    void TearDown() override
-    {
-        if (mainform)
-            mainform->close();
-        FreeStartObjects();
-        ui::setErrorSink(nullptr);
-        Tdbform::setProgramFolderForTesting(QString());
-        qputenv("CUPS_SERVER", previousCups);
+        ProgramTest::SetUp();
+        addOrder("2025-01-01 08:00:00", "Prejemnik");
     }
 
     // Checks the modal window the action opens, then closes it with its named button.
@@ -185,9 +161,6 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    QTemporaryDir folder;
-    QByteArray previousCups;
-    QStringList errors;
     QStringList cut;
 };
 
@@ -239,8 +212,6 @@ TEST_F(AllWindowsTest, NoTextIsWiderThanItsWidget)
     cut << cutTexts(&preview);
 
     EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
-    errors.removeIf([](const QString& e) { return e.startsWith("Tiskalniški strežnik CUPS ni dosegljiv."); });
-    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
 } // namespace

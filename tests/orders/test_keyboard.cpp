@@ -3,15 +3,11 @@
 // F4 and Alt+Down, and the preview's toolbar.
 
 #include "ModalHelper.h"
-#include "WindowTest.h"
-#include "app/ProgramMain.h"
-#include "app/dbfrm.h"
+#include "ProgramFixture.h"
 #include "common/clock.h"
 #include "import/uvoz_podatkov.h"
-#include "orders/mainfrm.h"
 #include "platform/report/PreparedReport.h"
 #include "platform/report/Preview.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Editors.h"
 #include "platform/ui/Ribbon.h"
@@ -36,54 +32,34 @@ static void PrintTo(const QString& text, std::ostream* os)
 
 namespace {
 
-// The program started as it starts, over a fresh copy of the test database; the entry form is a
-// stand-in that notes the state of the order it was opened for and cancels it.
-class MainKeysTest : public ::testing::Test
+// The program started; the entry form is a stand-in that notes the state of the order it was opened
+// for and cancels it.
+class MainKeysTest : public ProgramTest
 {
 protected:
     void SetUp() override
     {
-        Tdbform::setProgramFolderForTesting(folder.path());
-        ui::setErrorSink([this](const QString& m) { errors << m; });
-        TestDatabase::copyTemplate(folder.filePath("Database.GDB"));
         SetNowForTesting(QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53)));
         Tmainform::setEntryForm([this] {
             entries << dbform->Obrazci->state();
             dbform->Obrazci->cancel();
         });
-        CreateStartObjects();
-        mainform->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(mainform));
+        ProgramTest::SetUp();
         grid = mainform->cxGrid1DBTableView1;
     }
     void TearDown() override
     {
-        if (mainform)
-            mainform->close();
-        FreeStartObjects();
+        ProgramTest::TearDown();
         Tmainform::setEntryForm({});
         SetNowForTesting({});
-        ui::setErrorSink(nullptr);
-        Tdbform::setProgramFolderForTesting(QString());
-        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     }
 
-    void addOrder(const QString& created, const QString& recipient)
-    {
-        execAndCommit(QString("insert into DOBRAZCI (ID, DATE_CREATE, PREJEMNIK_NAZIV, PLACNIK_NAZIV, NAMEN)"
-                              " values (gen_id(DOBRAZCI_ID_GEN, 1), '%1', '%2', 'Plačnik', 'Namen')")
-                          .arg(created, recipient));
-        dbform->Obrazci->refresh();
-    }
-    int committed(const QString& sql) { return committedCount(folder.filePath("Database.GDB"), sql); }
     void press(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         focusInWindow(target);
         QTest::keyClick(target, key, modifiers);
     }
 
-    QTemporaryDir folder;
-    QStringList errors;
     QList<db::DataSet::State> entries;
     ui::DataGrid* grid = nullptr;
 };

@@ -7,6 +7,8 @@
 #include "app/dbfrm.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Editors.h"
+#include "registers/kode_namena.h"
+#include "registers/kode_namena_vpis.h"
 #include "registers/nameni.h"
 #include "registers/nameni_vpis.h"
 #include "registers/partnerji.h"
@@ -15,8 +17,11 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <type_traits>
 
 static void PrintTo(const QString& text, std::ostream* os)
 {
@@ -33,13 +38,15 @@ QString withKey(const QString& caption, Qt::Key key)
 }
 
 // Runs the steps in the edit form the key opens on the list's grid; the form must be closed by them.
-void inEditForm(ui::ListForm* list, Qt::Key key, const std::function<void(TSNameni_vpis*)>& steps)
+template <class Form = TSNameni_vpis>
+void inEditForm(ui::ListForm* list, Qt::Key key,
+                const std::type_identity_t<std::function<void(Form*)>>& steps)
 {
     bool opened = false;
     whenModalShown(
         [&](QWidget* modal) {
             opened = true;
-            auto* form = qobject_cast<TSNameni_vpis*>(modal);
+            auto* form = qobject_cast<Form*>(modal);
             ASSERT_NE(form, nullptr);
             EXPECT_TRUE(QTest::qWaitForWindowActive(form));
             steps(form);
@@ -108,6 +115,23 @@ TEST_F(RegisterKeysTest, InsertEnterAndDeleteOnTheGridAddEditAndDeleteRows)
 
     QTest::keyClick(list->cxGrid1DBTableView1, Qt::Key_Escape);
     EXPECT_EQ(SNameni, nullptr);
+}
+
+// Ctrl+Enter confirms from a memo too, where Enter alone begins a new line.
+TEST_F(RegisterKeysTest, CtrlEnterConfirmsFromAMemo)
+{
+    auto* list = openList<TSKode_namena>();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+    inEditForm<TSKode_namena_vpis>(list, Qt::Key_Insert, [](TSKode_namena_vpis* form) {
+        QTest::keyClicks(form->cxDBTextEdit1, "ABCD");
+        QTest::keyClicks(form->cxDBTextEdit2, "Preizkus");
+        QTest::keyClicks(form->cxDBMemo1, "Prva");
+        QTest::keyClick(form->cxDBMemo1, Qt::Key_Return);
+        QTest::keyClicks(form->cxDBMemo1, "druga");
+        QApplication::setActiveWindow(form); // the list's late activation would take the key
+        QTest::keyClick(form->cxDBMemo1, Qt::Key_Return, Qt::ControlModifier);
+    });
+    EXPECT_EQ(committedText("select OPIS from SKODE_NAMENA where KODA = 'ABCD'"), "Prva\ndruga");
 }
 
 // The partner form's post code and place open the post-office picker from the keyboard; Esc closes
