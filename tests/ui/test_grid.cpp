@@ -9,6 +9,7 @@
 #include "platform/db/MemTable.h"
 #include "platform/ui/DataGrid.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
@@ -582,6 +583,34 @@ int cellTextWidth(const ui::DataGrid& grid, int column)
 {
     const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
     return grid.columnWidth(column) - (grid.showGrid() ? 1 : 0) - 2 * margin;
+}
+
+// Fitted to their texts, columns show them whole where the grid has room and share what is left;
+// where it has not, the widest column gives up room first and the narrow ones keep theirs.
+TEST_F(GridTest, ColumnsFittedToTheirTextsCutTheWidestFirst)
+{
+    add(6, "Gradbeništvo in inženiring Novak in sinovi", "Ivančna Gorica");
+    grid->setFitToContent(true);
+    const QFontMetrics fm(grid->font());
+    const auto widest = [&](int column) {
+        int w = 0;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            w = std::max(w, fm.horizontalAdvance(grid->model()->index(r, column).data().toString()));
+        return w;
+    };
+    const auto total = [&] { return grid->columnWidth(0) + grid->columnWidth(1) + grid->columnWidth(2); };
+    for (const int width : {900, 300}) {
+        SCOPED_TRACE(width);
+        grid->resize(width, 300);
+        QApplication::processEvents();
+        EXPECT_EQ(total(), grid->viewport()->width());
+        EXPECT_GT(grid->columnWidth(0), widest(0));
+        EXPECT_GT(grid->columnWidth(2), widest(2));
+        if (width == 900)
+            EXPECT_GT(grid->columnWidth(1), widest(1));
+        else
+            EXPECT_LT(grid->columnWidth(1), widest(1));
+    }
 }
 
 TEST_F(GridTest, OneLineTextsTakeOneLineRowsInAMultiLineColumn)
