@@ -5,9 +5,12 @@
 #include "platform/ui/FieldLink.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
 #include <QShortcut>
 
@@ -43,6 +46,44 @@ std::vector<FieldLink*> linksInFocusOrder(const QWidget* form)
     return ordered;
 }
 
+// Notes whether a modal window opened over the watched window while the watch lasted.
+class ModalWatch : public QObject
+{
+public:
+    explicit ModalWatch(QWidget* window) : m_window(window) { window->installEventFilter(this); }
+    ~ModalWatch() override
+    {
+        if (m_window)
+            m_window->removeEventFilter(this);
+    }
+    ModalWatch(const ModalWatch&) = delete;
+    ModalWatch& operator=(const ModalWatch&) = delete;
+
+    bool blocked() const { return m_blocked; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::WindowBlocked)
+            m_blocked = true;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    bool m_blocked = false;
+};
+
+// Whether the button can still be pressed in the form: both there, the form shown and not under a
+// modal window, the button shown and enabled.
+bool canPress(const QDialog* form, const QAbstractButton* confirm)
+{
+    if (!form || !confirm || !form->isVisible() || !confirm->isVisible() || !confirm->isEnabled())
+        return false;
+    const QWidget* modal = QApplication::activeModalWidget();
+    return !modal || modal == form;
+}
+
 } // namespace
 
 Qt::WindowFlags fixedDialogFlags()
@@ -66,12 +107,23 @@ void bindConfirmKeys(QDialog* form, QAbstractButton* confirm, QAbstractButton* c
     const QKeySequence ctrlEnter(Qt::CTRL | Qt::Key_Enter); // the name the tooltip gives both keys
     for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::Key_Return), ctrlEnter}) {
         auto* shortcut = new QShortcut(key, form);
-        QObject::connect(shortcut, &QShortcut::activated, confirm, [confirm] {
-            if (!confirm->isEnabled() || !confirm->isVisible())
+        QObject::connect(shortcut, &QShortcut::activated, confirm, [form, confirm] {
+            QPointer<QDialog> dialog(form);
+            QPointer<QAbstractButton> button(confirm);
+            if (!canPress(dialog, button))
                 return;
-            // An editor that takes its text when it is left takes it before "Potrdi" reads it.
-            confirm->setFocus(Qt::ShortcutFocusReason);
-            confirm->click();
+            // An editor that takes its text when it is left takes it before "Potrdi" reads it. Where
+            // leaving it shows a message (a wrong IBAN), the press ends there, as a mouse click on the
+            // button does; so it does where the form or the button went meanwhile.
+            bool blocked = false;
+            {
+                ModalWatch watch(form);
+                confirm->setFocus(Qt::ShortcutFocusReason);
+                blocked = watch.blocked();
+            }
+            if (blocked || !canPress(dialog, button) || dialog->focusWidget() != button)
+                return;
+            button->click();
         });
     }
     confirm->setToolTip(withKeys(confirm->text(), {ctrlEnter}));

@@ -52,8 +52,9 @@ private:
 Qt::WindowFlags fixedDialogFlags();
 
 // The keys of a form's two buttons: Ctrl+Enter presses "Potrdi" from any of its editors (the focus
-// first moving to the button, as a click moves it); the tooltips name the keys, Esc for "Prekliči"
-// (the form's reject() presses it).
+// first moving to the button, as a click moves it; where leaving the editor shows a message, or the
+// form or the button is gone, the button is not pressed); the tooltips name the keys, Esc for
+// "Prekliči" (the form's reject() presses it).
 void bindConfirmKeys(QDialog* form, QAbstractButton* confirm, QAbstractButton* cancel);
 
 // A tooltip that names the keys of a command: "Dodaj (Insert)".

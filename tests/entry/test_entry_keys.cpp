@@ -56,5 +56,21 @@ TEST_F(EntryKeysTest, CtrlEnterConfirmsAndEscCancels)
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
+// Leaving an IBAN editor for "Potrdi" with a wrong IBAN says so; Ctrl+Enter then stops there, as a
+// mouse click on the button does, and nothing is saved.
+TEST_F(EntryKeysTest, CtrlEnterStopsAtTheMessageOfAWrongIban)
+{
+    newOrder([this](TDObrazci_vpis* form) {
+        typeInto(form->cxDBButtonEdit1, "Plačnik IBAN");
+        typeInto(form->cxDBButtonEdit5, "Najemnina");
+        typeInto(form->cxDBMaskEdit2, "SI561910");
+        QTest::keyClick(form->cxDBMaskEdit2, Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_EQ(messages, QStringList{"IBAN ni pravilen!"});
+        ASSERT_TRUE(form && form->isVisible()) << "the form closed";
+        form->cxButton1Click();
+    });
+    EXPECT_EQ(committedText("select count(*) from DOBRAZCI"), "0");
+}
+
 } // namespace
 } // namespace entry
