@@ -88,8 +88,13 @@ bool canPress(const QDialog* form, const QAbstractButton* confirm)
 
 Qt::WindowFlags fixedDialogFlags()
 {
+    return fixedDialogFlags(QGuiApplication::platformName());
+}
+
+Qt::WindowFlags fixedDialogFlags(QStringView platformName)
+{
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+    if (platformName == QLatin1String("xcb"))
         flags |= Qt::WindowCloseButtonHint;
     return flags;
 }

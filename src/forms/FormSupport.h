@@ -48,8 +48,10 @@ private:
 // The window flags of a dialog of fixed size whose title bar shows its caption and no buttons. Under
 // X11 a window that asks for no button at all leaves its decorations to the window manager, and some
 // then show minimise, maximise and close; there the dialog asks for the close button alone, which
-// the dialog's reject() must answer as its "Prekliči".
+// the dialog's reject() must answer as its "Prekliči". The first for the platform the program runs
+// on, the second for the platform of that name ("xcb", "offscreen", ...).
 Qt::WindowFlags fixedDialogFlags();
+Qt::WindowFlags fixedDialogFlags(QStringView platformName);
 
 // The keys of a form's two buttons: Ctrl+Enter presses "Potrdi" from any of its editors (the focus
 // first moving to the button, as a click moves it; where leaving the editor shows a message, or the

@@ -5,6 +5,7 @@
 #include "ModalHelper.h"
 #include "ProgramFixture.h"
 #include "common/clock.h"
+#include "forms/FormSupport.h"
 #include "import/uvoz_podatkov.h"
 #include "platform/report/PreparedReport.h"
 #include "platform/report/Preview.h"
@@ -127,14 +128,25 @@ TEST_F(MainKeysTest, TabReachesEveryRibbonItemAndTheKeysPressIt)
         press(mainform->dxBarLargeButton6, key);
         EXPECT_EQ(entries, QList<db::DataSet::State>{db::DataSet::State::Insert});
 
+        // The menu runs its own event loop inside press(): a poll, bounded, closes it once it shows.
         QMenu* menu = mainform->dxBarSubItem2->menu();
         bool opened = false;
-        QTimer::singleShot(200, menu, [menu, &opened] {
-            opened = menu->isVisible();
-            menu->hide();
+        int polls = 1000; // 10 s
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, &poll, [menu, &opened, &polls, &poll] {
+            if (QApplication::activePopupWidget() == menu) {
+                opened = true;
+                menu->hide();
+                poll.stop();
+            } else if (--polls <= 0) {
+                poll.stop();
+            }
         });
+        poll.start();
         press(mainform->dxBarSubItem2, key);
-        QTest::qWait(300);
+        EXPECT_TRUE(QTest::qWaitFor([&poll] { return !poll.isActive(); }, 11000));
+        poll.stop();
         EXPECT_TRUE(opened) << "the menu did not open";
     }
 }
@@ -248,6 +260,36 @@ TEST_F(MainKeysTest, ThePrintWithLetterDialogHasNoTitleBarButtonsToSpeakOf)
     });
     mainform->dxBarButton4->trigger();
     EXPECT_TRUE(checked);
+}
+
+// Under X11 a dialog of fixed size asks for the close button alone, since a window that asks for no
+// button leaves them all to the window manager; elsewhere it asks for none. The print-with-letter
+// dialog takes these flags.
+TEST_F(MainKeysTest, AFixedDialogAsksForTheCloseButtonAloneUnderX11)
+{
+    const struct
+    {
+        const char* platform;
+        bool close;
+    } cases[] = {{"xcb", true}, {"offscreen", false}, {"wayland", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.platform);
+        const Qt::WindowFlags flags = ui::fixedDialogFlags(QString::fromLatin1(c.platform));
+        EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+        EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+        EXPECT_TRUE(flags & Qt::WindowTitleHint);
+        EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        EXPECT_EQ(bool(flags & Qt::WindowCloseButtonHint), c.close);
+    }
+
+    addOrder("2025-01-01 08:00:00", "Prvi");
+    Qt::WindowFlags dialogFlags;
+    whenModalShown("DObrazci_tiskDopis", [&dialogFlags](QWidget* modal) {
+        dialogFlags = modal->windowFlags();
+        modal->close();
+    });
+    mainform->dxBarButton4->trigger();
+    EXPECT_EQ(dialogFlags, ui::fixedDialogFlags());
 }
 
 } // namespace
