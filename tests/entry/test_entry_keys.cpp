@@ -49,7 +49,7 @@ TEST_F(EntryKeysTest, CtrlEnterConfirmsAndEscCancels)
     newOrder([](TDObrazci_vpis* form) {
         typeInto(form->cxDBButtonEdit1, "Plačnik Enter");
         typeInto(form->cxDBButtonEdit5, "Najemnina");
-        QTest::keyClick(form->cxDBButtonEdit5, Qt::Key_Return, Qt::ControlModifier);
+        pressCtrlEnter(form->cxDBButtonEdit5);
         EXPECT_FALSE(form->isVisible());
     });
     EXPECT_EQ(committedText("select PLACNIK_NAZIV from DOBRAZCI"), "Plačnik Enter");
@@ -64,7 +64,7 @@ TEST_F(EntryKeysTest, CtrlEnterStopsAtTheMessageOfAWrongIban)
         typeInto(form->cxDBButtonEdit1, "Plačnik IBAN");
         typeInto(form->cxDBButtonEdit5, "Najemnina");
         typeInto(form->cxDBMaskEdit2, "SI561910");
-        QTest::keyClick(form->cxDBMaskEdit2, Qt::Key_Return, Qt::ControlModifier);
+        pressCtrlEnter(form->cxDBMaskEdit2);
         EXPECT_EQ(messages, QStringList{"IBAN ni pravilen!"});
         ASSERT_TRUE(form && form->isVisible()) << "the form closed";
         form->cxButton1Click();

@@ -78,7 +78,7 @@ TEST_F(RegisterKeysTest, InsertEnterAndDeleteOnTheGridAddEditAndDeleteRows)
                       ")");
         EXPECT_EQ(form->cxButton1->toolTip(), withKey("Prekliči", Qt::Key_Escape));
         QTest::keyClicks(form->cxDBTextEdit1, "Najemnina");
-        QTest::keyClick(form->cxDBTextEdit1, Qt::Key_Return, Qt::ControlModifier);
+        pressCtrlEnter(form->cxDBTextEdit1);
     });
     EXPECT_EQ(committedCount("select count(*) from SNAMENI where TEKST = 'Najemnina'"), 1);
 
@@ -98,7 +98,7 @@ TEST_F(RegisterKeysTest, InsertEnterAndDeleteOnTheGridAddEditAndDeleteRows)
     inEditForm(list, Qt::Key_Return, [](TSNameni_vpis* form) {
         QTest::keyClick(form->cxDBTextEdit1, Qt::Key_End);
         QTest::keyClicks(form->cxDBTextEdit1, " za marec");
-        QTest::keyClick(form->cxDBTextEdit1, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+        pressCtrlEnter(form->cxDBTextEdit1, true);
     });
     EXPECT_EQ(committedCount("select count(*) from SNAMENI where TEKST = 'Najemnina za marec'"), 1);
 
@@ -128,8 +128,7 @@ TEST_F(RegisterKeysTest, CtrlEnterConfirmsFromAMemo)
         QTest::keyClicks(form->cxDBMemo1, "Prva");
         QTest::keyClick(form->cxDBMemo1, Qt::Key_Return);
         QTest::keyClicks(form->cxDBMemo1, "druga");
-        QApplication::setActiveWindow(form); // the list's late activation would take the key
-        QTest::keyClick(form->cxDBMemo1, Qt::Key_Return, Qt::ControlModifier);
+        pressCtrlEnter(form->cxDBMemo1);
     });
     EXPECT_EQ(committedText("select OPIS from SKODE_NAMENA where KODA = 'ABCD'"), "Prva\ndruga");
 }
@@ -182,7 +181,7 @@ TEST_F(RegisterKeysTest, ThePartnerListsColumnsAreAsWideAsTheirTexts)
         for (const QChar ch : street)
             QTest::sendKeyEvent(QTest::Click, form->cxDBTextEdit2, Qt::Key_unknown, QString(ch),
                                 Qt::NoModifier);
-        QTest::keyClick(form->cxDBTextEdit2, Qt::Key_Return, Qt::ControlModifier);
+        pressCtrlEnter(form->cxDBTextEdit2);
         added = !form->isVisible();
     });
     focusInWindow(grid);

@@ -74,7 +74,7 @@ TEST_F(SettingsKeysTest, TheBicIsTypedInCapitalsAndCtrlEnterStoresIt)
     TONastavitve* form = open();
     typeOver(form->cxTextEdit5, "ljbasi2x");
     EXPECT_EQ(form->cxTextEdit5->text(), "LJBASI2X");
-    QTest::keyClick(form->cxTextEdit5, Qt::Key_Return, Qt::ControlModifier);
+    pressCtrlEnter(form->cxTextEdit5);
     ASSERT_TRUE(closed()) << "Ctrl+Enter did not press \"Potrdi\"";
     EXPECT_EQ(ReadSetting("podjetje", "bic"), "LJBASI2X");
 }
@@ -98,7 +98,7 @@ TEST_F(SettingsKeysTest, AnOffsetRefusesWhatAWholeNumberCannotHold)
         EXPECT_EQ(form->cxSpinEdit1->text(), QString::fromLatin1(c.shown));
         EXPECT_EQ(form->cxSpinEdit1->valueText(), QString::fromLatin1(c.shown));
     }
-    QTest::keyClick(form->cxSpinEdit1, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    pressCtrlEnter(form->cxSpinEdit1, true);
     ASSERT_TRUE(closed());
     EXPECT_EQ(ReadSetting("tiskanje", "zamik_zgoraj_3na1"), "7");
 }

@@ -78,9 +78,23 @@ void answerMessage(const char* button, QString* text)
 void focusInWindow(QWidget* editor)
 {
     QWidget* window = editor->window();
-    window->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window)) << window->objectName().toStdString();
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 200 && QApplication::activeWindow() != window; ++i) {
+        window->activateWindow();
+        QTest::qWait(5);
+    }
+    EXPECT_EQ(QApplication::activeWindow(), window) << window->objectName().toStdString();
     editor->setFocus();
+}
+
+void pressCtrlEnter(QWidget* editor, bool keypad)
+{
+    focusInWindow(editor);
+    EXPECT_TRUE(editor->hasFocus()) << editor->objectName().toStdString();
+    if (keypad)
+        QTest::keyClick(editor, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    else
+        QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
 }
 
 QString pickerOpenedBy(QWidget* editor, Qt::Key key, Qt::KeyboardModifiers modifiers)
