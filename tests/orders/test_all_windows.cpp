@@ -186,6 +186,8 @@ TEST_F(AllWindowsTest, NoTextIsWiderThanItsWidget)
     checkModal([] { mainform->dxBarLargeButton10->click(); }, "cxButton1",
                [this](QWidget* modal) {
                    auto* settings = qobject_cast<TONastavitve*>(modal);
+                   ASSERT_NE(settings, nullptr)
+                       << "not the settings but " << modal->objectName().toStdString();
                    settings->RzGroup1Items1->click();
                    cut << cutTexts(settings);
                });
