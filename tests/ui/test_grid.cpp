@@ -613,6 +613,31 @@ TEST_F(GridTest, ColumnsFittedToTheirTextsCutTheWidestFirst)
     }
 }
 
+// Rows added together fit the columns to their texts once, not once a row; a changed text that no
+// longer fits its column widens it.
+TEST_F(GridTest, ColumnsFittedToTheirTextsAreFittedOnceForRowsAddedTogether)
+{
+    grid->resize(900, 600); // room for the rows: no scroll bar comes to narrow the grid
+    grid->setFitToContent(true);
+    QApplication::processEvents();
+    int resized = 0;
+    QObject::connect(grid->horizontalHeader(), &QHeaderView::sectionResized, grid.get(),
+                     [&resized](int column) { resized += column == 1 ? 1 : 0; });
+    for (int i = 0; i < 12; ++i)
+        add(100 + i, QString(i + 20, u'M'), "Kraj");
+    QApplication::processEvents();
+    EXPECT_EQ(resized, 1);
+    const QFontMetrics fm(grid->font());
+    EXPECT_GT(grid->columnWidth(1), fm.horizontalAdvance(QString(31, u'M')));
+
+    const QString longer(60, u'M');
+    table.edit();
+    table.fieldByName("NAZIV").setValue(longer);
+    table.post();
+    QApplication::processEvents();
+    EXPECT_GT(grid->columnWidth(1), fm.horizontalAdvance(longer));
+}
+
 TEST_F(GridTest, OneLineTextsTakeOneLineRowsInAMultiLineColumn)
 {
     ASSERT_EQ(longPurpose.size(), 73);

@@ -17,6 +17,10 @@ namespace {
 
 const QString noData = QStringLiteral("Ni podatkov");
 
+// Columns fitted to their texts measure the texts in the rows the grid holds, up to a number that
+// keeps the measuring quick.
+constexpr int measuredRows = 2000;
+
 // The column headers' sort arrows as desktop programs show them: pointing up over a column sorted
 // ascending (A to Ž, oldest first), down over one sorted descending. The header view tells the style
 // "sort down" for an ascending column; the styles of Windows turn that into an upward arrow, the
@@ -197,6 +201,22 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new DataSetMod
             emit cellDoubleClicked(row);
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::updateRowHeights);
+    // columns fitted to their texts: new rows and changed texts may take other widths
+    m_refit.setSingleShot(true);
+    m_refit.setInterval(0);
+    connect(&m_refit, &QTimer::timeout, this, [this] {
+        if (m_fitToContent)
+            fitColumns();
+    });
+    const auto refitSoon = [this] {
+        if (m_fitToContent)
+            m_refit.start();
+    };
+    connect(m_model, &QAbstractItemModel::modelReset, this, refitSoon);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, refitSoon);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, refitSoon);
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to) { refitForChange(from.row(), to.row()); });
     // wrapped texts and the preview take other heights at another width
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
         if (!m_fitting)
@@ -547,25 +567,34 @@ void DataGrid::setFitToContent(bool on)
     if (m_fitToContent == on)
         return;
     m_fitToContent = on;
-    if (on) {
-        // new and changed texts take other widths
-        const auto refit = [this] {
-            if (m_fitToContent)
-                fitColumns();
-        };
-        connect(m_model, &QAbstractItemModel::modelReset, this, refit);
-        connect(m_model, &QAbstractItemModel::rowsInserted, this, refit);
-        connect(m_model, &QAbstractItemModel::rowsRemoved, this, refit);
-        connect(m_model, &QAbstractItemModel::dataChanged, this, refit);
-    }
+    m_contentWidths.clear();
     fitColumns();
+}
+
+void DataGrid::refitForChange(int firstRow, int lastRow)
+{
+    if (!m_fitToContent || m_refit.isActive())
+        return;
+    const int columns = std::min(m_model->columnCount(), static_cast<int>(m_contentWidths.size()));
+    for (int r = std::max(firstRow, 0); r <= std::min(lastRow, measuredRows - 1); ++r) {
+        for (int c = 0; c < columns; ++c) {
+            if (m_contentWidths[static_cast<size_t>(c)] > 0 &&
+                cellWidth(r, c) > m_contentWidths[static_cast<size_t>(c)]) {
+                m_refit.start();
+                return;
+            }
+        }
+    }
+}
+
+int DataGrid::cellWidth(int row, int column) const
+{
+    const int padding = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 4;
+    return fontMetrics().horizontalAdvance(m_model->displayText(row, column)) + padding;
 }
 
 int DataGrid::contentWidth(int column) const
 {
-    // Texts are measured in the rows the grid holds, up to a number that keeps the measuring quick.
-    constexpr int measuredRows = 2000;
-    const QFontMetrics fm(font());
     const int padding = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 4;
     const QString caption = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
     // the header's caption, with room for the sort arrow
@@ -574,7 +603,7 @@ int DataGrid::contentWidth(int column) const
                  2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
     const int rows = std::min(m_model->rowCount(), measuredRows);
     for (int r = 0; r < rows; ++r)
-        widest = std::max(widest, fm.horizontalAdvance(m_model->displayText(r, column)) + padding);
+        widest = std::max(widest, cellWidth(r, column));
     return std::max(widest, minimumColumnWidth(column));
 }
 
@@ -583,11 +612,13 @@ void DataGrid::fitColumnsToContent()
     std::vector<int> columns;
     std::vector<int> want;
     qint64 total = 0;
+    m_contentWidths.assign(static_cast<size_t>(std::max(m_model->columnCount(), 0)), 0);
     for (int c = 0; c < m_model->columnCount(); ++c) {
         if (!m_model->column(c).visible)
             continue;
         columns.push_back(c);
         want.push_back(std::max(contentWidth(c), 1));
+        m_contentWidths[static_cast<size_t>(c)] = want.back();
         total += want.back();
     }
     if (columns.empty())
