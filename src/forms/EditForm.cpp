@@ -91,11 +91,7 @@ void EditForm::leave(int result)
 
 void EditForm::reject()
 {
-    // Escape, and closing from outside, press "Prekliči".
-    if (m_leaving)
-        QDialog::reject();
-    else
-        cxButton1->click();
+    rejectThroughCancel(this, m_leaving, cxButton1);
 }
 
 // --- layout ----------------------------------------------------------------------------------------

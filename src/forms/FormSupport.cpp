@@ -135,6 +135,14 @@ void bindConfirmKeys(QDialog* form, QAbstractButton* confirm, QAbstractButton* c
     cancel->setToolTip(withKeys(cancel->text(), {QKeySequence(Qt::Key_Escape)}));
 }
 
+void rejectThroughCancel(QDialog* form, bool leaving, QAbstractButton* cancel)
+{
+    if (leaving)
+        form->QDialog::reject();
+    else
+        cancel->click();
+}
+
 void centreOnScreen(QWidget* window)
 {
     const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();

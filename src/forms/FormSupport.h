@@ -59,6 +59,10 @@ Qt::WindowFlags fixedDialogFlags(QStringView platformName);
 // "Prekliči" (the form's reject() presses it).
 void bindConfirmKeys(QDialog* form, QAbstractButton* confirm, QAbstractButton* cancel);
 
+// The reject() of a form left only through its buttons: while the form is being left (leaving) it
+// closes; otherwise Esc, or closing the window from outside, presses "Prekliči".
+void rejectThroughCancel(QDialog* form, bool leaving, QAbstractButton* cancel);
+
 // A tooltip that names the keys of a command: "Dodaj (Insert)".
 QString withKeys(const QString& caption, std::initializer_list<QKeySequence> keys);
 

@@ -365,11 +365,7 @@ void TDObrazci_vpis::FormShow()
 
 void TDObrazci_vpis::reject()
 {
-    // Escape, and closing from outside, press "Prekliči".
-    if (m_leaving)
-        QDialog::reject();
-    else
-        cxButton1->click();
+    ui::rejectThroughCancel(this, m_leaving, cxButton1);
 }
 
 void TDObrazci_vpis::leave(int result)

@@ -497,8 +497,5 @@ void TONastavitve::leave(int result)
 void TONastavitve::reject()
 {
     // Escape and a close button the window manager still shows work as "Prekliči".
-    if (m_leaving)
-        QDialog::reject();
-    else
-        cxButton1->click();
+    ui::rejectThroughCancel(this, m_leaving, cxButton1);
 }
