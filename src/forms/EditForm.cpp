@@ -39,6 +39,7 @@ EditForm::EditForm(db::DataSource* source, QWidget* parent)
         b->setAutoDefault(false);
     connect(cxButton2, &QPushButton::clicked, this, &EditForm::cxButton2Click);
     connect(cxButton1, &QPushButton::clicked, this, &EditForm::cxButton1Click);
+    bindConfirmKeys(this, cxButton2, cxButton1);
     setClientSize(400, 100);
 }
 
@@ -90,9 +91,7 @@ void EditForm::leave(int result)
 
 void EditForm::reject()
 {
-    // Escape and closing from outside do not leave the form: only its buttons end the editing.
-    if (m_leaving)
-        QDialog::reject();
+    rejectThroughCancel(this, m_leaving, cxButton1);
 }
 
 // --- layout ----------------------------------------------------------------------------------------

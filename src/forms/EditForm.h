@@ -22,7 +22,8 @@ namespace ui {
 // state, a separator line and the buttons "Potrdi" and "Prekliči" at the bottom right. It opens
 // with the focus in its first editor. "Potrdi" tests the required editors in order and that every
 // text fits its column, posts and commits; "Prekliči" cancels and rolls back. The form is left
-// only through these buttons, and it is released when it closes.
+// only through these buttons (Ctrl+Enter presses "Potrdi", Esc and closing the window "Prekliči"),
+// and it is released when it closes.
 //
 //     TSNameni_vpis::TSNameni_vpis(QWidget* parent) : ui::EditForm(dbform->NameniSrc, parent)
 //     {

@@ -4,9 +4,15 @@
 #include "platform/ui/Editors.h"
 #include "platform/ui/FieldLink.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
+#include <QShortcut>
 
 #include <algorithm>
 
@@ -40,7 +46,102 @@ std::vector<FieldLink*> linksInFocusOrder(const QWidget* form)
     return ordered;
 }
 
+// Notes whether a modal window opened over the watched window while the watch lasted.
+class ModalWatch : public QObject
+{
+public:
+    explicit ModalWatch(QWidget* window) : m_window(window) { window->installEventFilter(this); }
+    ~ModalWatch() override
+    {
+        if (m_window)
+            m_window->removeEventFilter(this);
+    }
+    ModalWatch(const ModalWatch&) = delete;
+    ModalWatch& operator=(const ModalWatch&) = delete;
+
+    bool blocked() const { return m_blocked; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::WindowBlocked)
+            m_blocked = true;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    bool m_blocked = false;
+};
+
+// Whether the button can still be pressed in the form: both there, the form shown and not under a
+// modal window, the button shown and enabled.
+bool canPress(const QDialog* form, const QAbstractButton* confirm)
+{
+    if (!form || !confirm || !form->isVisible() || !confirm->isVisible() || !confirm->isEnabled())
+        return false;
+    const QWidget* modal = QApplication::activeModalWidget();
+    return !modal || modal == form;
+}
+
 } // namespace
+
+Qt::WindowFlags fixedDialogFlags()
+{
+    return fixedDialogFlags(QGuiApplication::platformName());
+}
+
+Qt::WindowFlags fixedDialogFlags(QStringView platformName)
+{
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (platformName == QLatin1String("xcb"))
+        flags |= Qt::WindowCloseButtonHint;
+    return flags;
+}
+
+QString withKeys(const QString& caption, std::initializer_list<QKeySequence> keys)
+{
+    QStringList names;
+    for (const QKeySequence& key : keys)
+        names << key.toString(QKeySequence::NativeText);
+    return QStringLiteral("%1 (%2)").arg(caption, names.join(QStringLiteral(", ")));
+}
+
+void bindConfirmKeys(QDialog* form, QAbstractButton* confirm, QAbstractButton* cancel)
+{
+    const QKeySequence ctrlEnter(Qt::CTRL | Qt::Key_Enter); // the name the tooltip gives both keys
+    for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::Key_Return), ctrlEnter}) {
+        auto* shortcut = new QShortcut(key, form);
+        QObject::connect(shortcut, &QShortcut::activated, confirm, [form, confirm] {
+            QPointer<QDialog> dialog(form);
+            QPointer<QAbstractButton> button(confirm);
+            if (!canPress(dialog, button))
+                return;
+            // An editor that takes its text when it is left takes it before "Potrdi" reads it. Where
+            // leaving it shows a message (a wrong IBAN), the press ends there, as a mouse click on the
+            // button does; so it does where the form or the button went meanwhile.
+            bool blocked = false;
+            {
+                ModalWatch watch(form);
+                confirm->setFocus(Qt::ShortcutFocusReason);
+                blocked = watch.blocked();
+            }
+            if (blocked || !canPress(dialog, button) || dialog->focusWidget() != button)
+                return;
+            button->click();
+        });
+    }
+    confirm->setToolTip(withKeys(confirm->text(), {ctrlEnter}));
+    cancel->setToolTip(withKeys(cancel->text(), {QKeySequence(Qt::Key_Escape)}));
+}
+
+void rejectThroughCancel(QDialog* form, bool leaving, QAbstractButton* cancel)
+{
+    if (leaving)
+        form->QDialog::reject();
+    else
+        cancel->click();
+}
 
 void centreOnScreen(QWidget* window)
 {

@@ -4,10 +4,16 @@
 
 #include <QString>
 #include <QStringList>
+#include <Qt>
+
+#include <QKeySequence>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
+class QAbstractButton;
+class QDialog;
 class QWidget;
 
 namespace db {
@@ -38,6 +44,27 @@ public:
 private:
     std::function<void()> m_reset;
 };
+
+// The window flags of a dialog of fixed size whose title bar shows its caption and no buttons. Under
+// X11 a window that asks for no button at all leaves its decorations to the window manager, and some
+// then show minimise, maximise and close; there the dialog asks for the close button alone, which
+// the dialog's reject() must answer as its "Prekliči". The first for the platform the program runs
+// on, the second for the platform of that name ("xcb", "offscreen", ...).
+Qt::WindowFlags fixedDialogFlags();
+Qt::WindowFlags fixedDialogFlags(QStringView platformName);
+
+// The keys of a form's two buttons: Ctrl+Enter presses "Potrdi" from any of its editors (the focus
+// first moving to the button, as a click moves it; where leaving the editor shows a message, or the
+// form or the button is gone, the button is not pressed); the tooltips name the keys, Esc for
+// "Prekliči" (the form's reject() presses it).
+void bindConfirmKeys(QDialog* form, QAbstractButton* confirm, QAbstractButton* cancel);
+
+// The reject() of a form left only through its buttons: while the form is being left (leaving) it
+// closes; otherwise Esc, or closing the window from outside, presses "Prekliči".
+void rejectThroughCancel(QDialog* form, bool leaving, QAbstractButton* cancel);
+
+// A tooltip that names the keys of a command: "Dodaj (Insert)".
+QString withKeys(const QString& caption, std::initializer_list<QKeySequence> keys);
 
 // Moves a window to the centre of its screen.
 void centreOnScreen(QWidget* window);

@@ -5,8 +5,10 @@
 #include "common/picklists.h"
 #include "platform/ui/DataSetUse.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -53,6 +55,10 @@ ListForm::ListForm(QWidget* parent)
     connect(cxButton4, &QPushButton::clicked, this, &ListForm::cxButton4Click);
     connect(cxGrid1DBTableView1, &DataGrid::cellDoubleClicked, this,
             &ListForm::cxGrid1DBTableView1CellDblClick);
+    cxButton1->setToolTip(withKeys(cxButton1->text(), {QKeySequence(Qt::Key_Insert)}));
+    cxButton2->setToolTip(withKeys(cxButton2->text(), {QKeySequence(Qt::Key_Enter)}));
+    cxButton3->setToolTip(withKeys(cxButton3->text(), {QKeySequence(Qt::Key_Delete)}));
+    cxButton4->setToolTip(withKeys(cxButton4->text(), {QKeySequence(Qt::Key_Escape)}));
     cxGrid1DBTableView1->setFocus();
 }
 
@@ -168,6 +174,14 @@ void ListForm::showEvent(QShowEvent* event)
     centreOnScreen(this);
     if (pickerMode() && PickFields)
         m_request = *PickFields; // the request of this form's opener
+    if (pickerMode()) {
+        // the field whose picker this is: the one its opener's window last gave the focus to
+        QWidget* focused = parentWidget() ? parentWidget()->window()->focusWidget() : nullptr;
+        if (!focused)
+            focused = QApplication::focusWidget();
+        if (focused && focused->window() != this)
+            m_opener = focused;
+    }
     FormShow();
 }
 
@@ -177,11 +191,24 @@ void ListForm::keyPressEvent(QKeyEvent* event)
         cxButton4->click();
         return;
     }
-    // Enter on a row of a picker picks it, as a double-click does.
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && pickerMode() && cxGrid1DBTableView1->hasFocus()) {
-        cxGrid1DBTableView1CellDblClick();
-        return;
+    // On the grid: Enter edits the row, or picks it in a picker, as a double-click does; Insert adds
+    // a row and Delete deletes one, as their buttons do.
+    if (focusWidget() == cxGrid1DBTableView1 &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            cxGrid1DBTableView1CellDblClick();
+            return;
+        case Qt::Key_Insert:
+            cxButton1->click();
+            return;
+        case Qt::Key_Delete:
+            cxButton3->click();
+            return;
+        default:
+            break;
+        }
     }
     QDialog::keyPressEvent(event);
 }
@@ -203,6 +230,19 @@ void ListForm::done(int result)
         m_used.clear();
     }
     QDialog::done(result);
+    // A picker gives the focus back to the field it was opened from, whatever window the window
+    // system activates next: at once, and again once the activations its closing caused are through.
+    if (m_opener && m_opener->isVisible()) {
+        const auto giveBack = [opener = m_opener] {
+            const QWidget* modal = QApplication::activeModalWidget();
+            if (!opener || !opener->isVisible() || (modal && modal != opener->window()))
+                return; // a window the field's own action opened keeps the focus
+            opener->window()->activateWindow();
+            opener->setFocus(Qt::OtherFocusReason);
+        };
+        giveBack();
+        QTimer::singleShot(0, m_opener, giveBack);
+    }
 }
 
 } // namespace ui

@@ -4,6 +4,7 @@
 #include "platform/ui/DataGrid.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QStringList>
 #include <vector>
 
@@ -27,11 +28,13 @@ namespace ui {
 //     }
 //     QDialog* TSNameni::createEditForm() { return SNameni_vpis = new TSNameni_vpis(this); }
 //
-// "Briši" asks, deletes and commits at once. Esc closes the form as "Zapri" does. In picker mode a
+// "Briši" asks, deletes and commits at once. Esc closes the form as "Zapri" does; on the grid Insert
+// adds a row, Enter edits it (as a double-click does) and Delete deletes it. In picker mode a
 // double-click, or Enter on a row, answers the request in PickFields into PickValues and closes the
 // form. The form keeps the request as it was when it was shown, so a pick made meanwhile from a
 // window opened over it does not change its answer; when it closes it puts its request back into
-// PickFields, and it leaves PickValues empty unless it picked.
+// PickFields, leaves PickValues empty unless it picked, and gives the focus back to the field that
+// had it.
 class ListForm : public QDialog
 {
     Q_OBJECT
@@ -86,7 +89,8 @@ private:
     db::DataSource* m_source = nullptr;
     std::vector<db::DataSet*> m_used;
     FormVariable m_variable;
-    QStringList m_request; // PickFields as it was when the form was shown in picker mode
+    QStringList m_request;      // PickFields as it was when the form was shown in picker mode
+    QPointer<QWidget> m_opener; // in picker mode, the field that had the focus when the form was shown
     bool m_shown = false;
     bool m_picked = false;
     bool m_closed = false;

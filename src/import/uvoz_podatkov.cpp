@@ -106,7 +106,8 @@ TImportFlagBox* flagBox(QWidget* panel, const char* name, const QString& text, i
     auto* box = new TImportFlagBox(text, panel);
     box->setObjectName(QLatin1String(name));
     box->setFont(boldFont(box->font()));
-    box->setGeometry(left, rowY(row), width, rowHeight);
+    // the caption whole in the font on hand
+    box->setGeometry(left, rowY(row), std::max(width, box->sizeHint().width()), rowHeight);
     return box;
 }
 
@@ -300,9 +301,12 @@ void TDUvoz_podatkov::createImport()
     Label28 =
         label(this, QStringLiteral("STATUS UVOZA:"), 8, 474, 100, true, Qt::AlignLeft | Qt::AlignVCenter);
     Label28->setObjectName(QStringLiteral("Label28"));
+    // the caption whole in the font on hand: the progress bar gives up what it needs beyond 100 pixels
+    Label28->resize(std::max(100, Label28->sizeHint().width()), rowHeight);
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setGeometry(112, 474, 300, rowHeight);
+    const int barLeft = Label28->geometry().right() + 5;
+    ProgressBar1->setGeometry(barLeft, 474, 412 - barLeft, rowHeight);
     ProgressBar1->setRange(0, 1);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);

@@ -6,6 +6,7 @@
 #include "common/clock.h"
 #include "common/picklists.h"
 #include "common/settings.h"
+#include "forms/FormSupport.h"
 #include "import/uvoz_podatkov.h"
 #include "letters/dopisi.h"
 #include "obrazci_vpis.h"
@@ -31,6 +32,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QStandardPaths>
 #include <QTimer>
@@ -136,6 +138,7 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent)
     setCentralWidget(client);
     createRibbon();
     createGrid();
+    createKeys();
     column->addWidget(dxRibbon1);
     column->addWidget(cxGrid1, 1);
 
@@ -248,6 +251,34 @@ void Tmainform::createGrid()
     cxGrid1DBTableView1->sortBy(QStringLiteral("DATE_CREATE"), Qt::DescendingOrder);
     connect(cxGrid1DBTableView1, &ui::DataGrid::cellDoubleClicked, this,
             &Tmainform::cxGrid1DBTableView1CellDblClick);
+}
+
+void Tmainform::createKeys()
+{
+    // On the grid Insert, Enter and Delete are the commands of the rows; Ctrl+N is "Nov obrazec"
+    // anywhere in the window. A key presses its ribbon button, so that it does what a click does.
+    struct Key
+    {
+        QKeySequence key;
+        QToolButton* button;
+        bool onGrid;
+    };
+    const Key keys[] = {
+        {QKeySequence(Qt::Key_Insert), dxBarLargeButton6, true},
+        {QKeySequence(QKeySequence::New), dxBarLargeButton6, false},
+        {QKeySequence(Qt::Key_Return), dxBarLargeButton7, true},
+        {QKeySequence(Qt::Key_Enter), dxBarLargeButton7, true},
+        {QKeySequence(Qt::Key_Delete), dxBarLargeButton8, true},
+    };
+    for (const Key& k : keys) {
+        auto* shortcut = new QShortcut(k.key, k.onGrid ? static_cast<QWidget*>(cxGrid1DBTableView1) : this);
+        shortcut->setContext(k.onGrid ? Qt::WidgetShortcut : Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, k.button, &QToolButton::click);
+    }
+    dxBarLargeButton6->setToolTip(ui::withKeys(
+        dxBarLargeButton6->text(), {QKeySequence(Qt::Key_Insert), QKeySequence(QKeySequence::New)}));
+    dxBarLargeButton7->setToolTip(ui::withKeys(dxBarLargeButton7->text(), {QKeySequence(Qt::Key_Enter)}));
+    dxBarLargeButton8->setToolTip(ui::withKeys(dxBarLargeButton8->text(), {QKeySequence(Qt::Key_Delete)}));
 }
 
 void Tmainform::setEntryForm(EntryForm form)

@@ -96,6 +96,7 @@ protected:
 private:
     void createRibbon();
     void createGrid();
+    void createKeys();
     void openEntryForm();
     void openForm(db::Query* orders);
     // Asks whether a newer version exists and offers it in the prompt.

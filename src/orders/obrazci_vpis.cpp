@@ -303,6 +303,7 @@ void TDObrazci_vpis::createBottom()
         b->setAutoDefault(false);
     connect(cxButton2, &QPushButton::clicked, this, &TDObrazci_vpis::cxButton2Click);
     connect(cxButton1, &QPushButton::clicked, this, &TDObrazci_vpis::cxButton1Click);
+    ui::bindConfirmKeys(this, cxButton2, cxButton1);
 }
 
 void TDObrazci_vpis::setTabOrder()
@@ -364,9 +365,7 @@ void TDObrazci_vpis::FormShow()
 
 void TDObrazci_vpis::reject()
 {
-    // Escape and closing from outside do not leave the form: only its buttons end the editing.
-    if (m_leaving)
-        QDialog::reject();
+    ui::rejectThroughCancel(this, m_leaving, cxButton1);
 }
 
 void TDObrazci_vpis::leave(int result)

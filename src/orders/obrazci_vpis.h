@@ -23,8 +23,8 @@ class DBTextEdit;
 // reference and completes missing check digits. Leaving the amount or the date editor with text
 // that does not read says so and leaves the text there for correction. "Potrdi" refuses the same
 // text; otherwise it stores the UPN QR code, the time of the change, posts and commits; "Prekliči"
-// cancels and rolls back. The form is left only through these two buttons, and it is released when
-// it closes.
+// cancels and rolls back. The form is left only through these two buttons (Ctrl+Enter presses
+// "Potrdi", Esc and closing the window "Prekliči"), and it is released when it closes.
 class TDObrazci_vpis : public QDialog
 {
     Q_OBJECT

@@ -53,7 +53,7 @@ qreal letterMargin(const QVariant& letterId, const char* column)
 } // namespace
 
 TDObrazci_tiskDopis::TDObrazci_tiskDopis(ui::DataGrid& ordersGrid, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_grid(&ordersGrid)
+    : QDialog(parent, ui::fixedDialogFlags()), m_grid(&ordersGrid)
 {
     setObjectName(QStringLiteral("DObrazci_tiskDopis"));
     setWindowTitle(QStringLiteral("Trivelnik - OBRAZEC"));

@@ -21,6 +21,8 @@ TSPartnerji::TSPartnerji(QWidget* parent) : ui::ListForm(parent)
                                           {QStringLiteral("SWIFT"), QStringLiteral("Swift")},
                                       });
     cxGrid1DBTableView1->setPreviewField(QStringLiteral("OPOMBA"));
+    // long names and streets, short codes: each column as wide as what it shows
+    cxGrid1DBTableView1->setFitToContent(true);
 }
 
 QDialog* TSPartnerji::createEditForm()

@@ -98,8 +98,7 @@ void showPicked(ui::LineEdit* editor, QString value)
 
 } // namespace
 
-TONastavitve::TONastavitve(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+TONastavitve::TONastavitve(QWidget* parent) : QDialog(parent, ui::fixedDialogFlags())
 {
     setObjectName(QStringLiteral("ONastavitve"));
     setWindowTitle(QStringLiteral("Trivelnik - NASTAVITVE"));
@@ -170,6 +169,7 @@ TONastavitve::TONastavitve(QWidget* parent)
     connect(cxComboBox5, &QComboBox::currentIndexChanged, this, &TONastavitve::cxComboBox5PropertiesChange);
     connect(cxButton2, &QPushButton::clicked, this, &TONastavitve::cxButton2Click);
     connect(cxButton1, &QPushButton::clicked, this, &TONastavitve::cxButton1Click);
+    ui::bindConfirmKeys(this, cxButton2, cxButton1);
 
     FormCreate();
 }
@@ -208,6 +208,7 @@ QWidget* TONastavitve::createCompanyPage()
     cxMaskEdit1->setEditMask(QStringLiteral("LL00\\ 0000\\ 0000\\ 0000\\ 000"));
     cxTextEdit5 = named(new ui::LineEdit(PodjetjePanel), "cxTextEdit5");
     cxTextEdit5->setMaxLength(8);
+    cxTextEdit5->setUpperCase(true); // a BIC is written in capitals, as the order form writes it
     cxImageComboBox1 = named(new QComboBox(PodjetjePanel), "cxImageComboBox1");
     cxImageComboBox1->addItem(QStringLiteral("Ne"), 0);
     cxImageComboBox1->addItem(QStringLiteral("Da"), 1);
@@ -513,7 +514,6 @@ void TONastavitve::leave(int result)
 
 void TONastavitve::reject()
 {
-    // Escape and closing from outside do not leave the form: only its buttons do.
-    if (m_leaving)
-        QDialog::reject();
+    // Escape and a close button the window manager still shows work as "Prekliči".
+    ui::rejectThroughCancel(this, m_leaving, cxButton1);
 }

@@ -24,7 +24,8 @@ class SpinEdit;
 // layout the printer, its paper bin and the top and left offsets (section "tiskanje") on the page
 // "Tiskanje". It reads every setting while it is created and writes all twenty, one by one, when
 // "Potrdi" is pressed; "Prekliči" writes nothing. It checks nothing the user enters. The form is
-// left only through these two buttons, and it is released when it closes.
+// left through these two buttons (Ctrl+Enter and Esc press them; a close button the window manager
+// shows works as "Prekliči"), and it is released when it closes.
 //
 // A change of a row's printer empties that row's bin list and fills it with the bins of the new
 // printer. An error while listing printers or bins is shown; the form goes on without them (that

@@ -32,18 +32,10 @@ inline void PrintTo(const QString& text, std::ostream* os)
 
 namespace entry {
 
-// Gives the editor the focus in its active window, as a click into it does. The offscreen platform
-// passes window activations on late, so pending ones are let through first.
+// Gives the editor the focus in its active window, as a click into it does.
 inline void focus(QWidget* editor)
 {
-    QWidget* window = editor->window();
-    QCoreApplication::processEvents();
-    for (int i = 0; i < 100 && QApplication::activeWindow() != window; ++i) {
-        window->activateWindow();
-        QTest::qWait(5);
-    }
-    EXPECT_EQ(QApplication::activeWindow(), window);
-    editor->setFocus();
+    focusInWindow(editor);
 }
 
 // Types the text key by key, letters beyond ASCII ("č", "€") included.

@@ -114,10 +114,9 @@ TEST_F(FormTest, OpensOnThePayerIbanWithItsPanelsColoursAndLegend)
                                        "Referenca",
                                        "Znesek"}));
 
-        // Escape does not leave the form
+        // Escape leaves the form as "Prekliči"
         QTest::keyClick(form->cxDBMaskEdit2, Qt::Key_Escape);
-        EXPECT_TRUE(form->isVisible());
-        form->cxButton1Click();
+        EXPECT_FALSE(form->isVisible());
     });
 }
 

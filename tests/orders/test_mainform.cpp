@@ -146,7 +146,9 @@ TEST_F(MainWindowTest, TheRibbonCarriesEveryCommandInItsThreeGroups)
         auto* button = mainform->findChild<QToolButton*>(i.name);
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->text(), i.caption);
-        EXPECT_EQ(button->toolTip(), i.dropDown ? "" : i.caption);
+        // the commands that have keys name them after the caption
+        EXPECT_TRUE(i.dropDown ? button->toolTip().isEmpty() : button->toolTip().startsWith(i.caption))
+            << button->toolTip().toStdString();
         EXPECT_EQ(button->parent()->objectName(), i.group);
         EXPECT_EQ(button->isEnabled(), i.enabled);
         EXPECT_FALSE(button->icon().isNull());

@@ -33,6 +33,8 @@
 #include <csignal>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // The tables of the previous version, with old keys that run backwards (they are not taken over).
@@ -293,7 +295,9 @@ TEST(PreviousImportRules, SymbolsNotWaitedForLeaveTheOthersInPlace)
 TEST_F(UvoziTest, FormOpensWithNothingTicked)
 {
     EXPECT_EQ(form->windowTitle(), "Trivelnik - UVOZI");
-    EXPECT_EQ(form->size(), QSize(331, 194));
+    // 331 wide, or wider by what the font on hand needs for the first line
+    EXPECT_EQ(form->height(), 194);
+    EXPECT_EQ(form->width(), std::max(331, form->cxLabel1->sizeHint().width() + 34));
     for (QCheckBox* box : form->findChildren<QCheckBox*>())
         EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
     EXPECT_EQ(form->OpenFBDialog1->title, "Baza za uvoz");

@@ -51,6 +51,12 @@ void whenModalShown(const QString& name, std::function<void(QWidget*)> action, i
               timeoutMs, "the window " + name.toStdString() + " was not shown");
 }
 
+void whenModalShown(std::function<bool(const QWidget*)> accepts, std::function<void(QWidget*)> action,
+                    int timeoutMs)
+{
+    whenModal(std::move(accepts), std::move(action), timeoutMs, "no such modal window was shown");
+}
+
 void clickInNextModal(const QString& buttonName)
 {
     whenModalShown([buttonName](QWidget* modal) {

@@ -75,6 +75,57 @@ void answerMessage(const char* button, QString* text)
     });
 }
 
+void focusInWindow(QWidget* editor)
+{
+    QWidget* window = editor->window();
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 200 && QApplication::activeWindow() != window; ++i) {
+        window->activateWindow();
+        QTest::qWait(5);
+    }
+    EXPECT_EQ(QApplication::activeWindow(), window) << window->objectName().toStdString();
+    editor->setFocus();
+}
+
+void pressCtrlEnter(QWidget* editor, bool keypad)
+{
+    focusInWindow(editor);
+    EXPECT_TRUE(editor->hasFocus()) << editor->objectName().toStdString();
+    if (keypad)
+        QTest::keyClick(editor, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    else
+        QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+}
+
+QString pickerOpenedBy(QWidget* editor, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    constexpr int waitMs = 2000;
+    focusInWindow(editor);
+    QString opened;
+    bool answered = false;
+    whenModalShown([window = editor->window()](const QWidget* modal) { return modal != window; },
+                   [&opened, &answered](QWidget* modal) {
+                       answered = true;
+                       opened = modal->objectName();
+                       QWidget* target = modal->focusWidget() ? modal->focusWidget() : modal;
+                       QTest::keyClick(target, Qt::Key_Escape);
+                   },
+                   waitMs);
+    QTest::keyClick(editor, key, modifiers);
+    // without a picker the wait for one runs out first
+    (void)QTest::qWaitFor([&answered] { return answered; }, waitMs + 1000);
+    if (!opened.isEmpty()) {
+        EXPECT_TRUE(QTest::qWaitFor([editor] { return QApplication::focusWidget() == editor; }, 2000))
+            << "the focus is not back in " << editor->objectName().toStdString() << " but in "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                            : "none")
+            << " active "
+            << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString()
+                                             : "none");
+    }
+    return opened;
+}
+
 void expectNoModal(const std::function<void()>& action)
 {
     bool shown = false;

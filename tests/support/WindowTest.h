@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <Qt>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -43,6 +44,20 @@ void expectEmptyListDoesNothing(ui::ListForm* list, const db::DataSet* dataSet);
 
 // Answers the next message dialog with its named button and keeps the text it showed.
 void answerMessage(const char* button, QString* text = nullptr);
+
+// Gives the editor the focus in its active window, as a click into it does. The offscreen platform
+// passes window activations on late, so pending ones are let through first and the editor's window
+// is activated until it is the active one.
+void focusInWindow(QWidget* editor);
+
+// Presses Ctrl+Enter (with the keypad's Enter when keypad) in the editor as the user does: in its
+// window, active, with the focus in it, so that a late activation of another window cannot take
+// the key.
+void pressCtrlEnter(QWidget* editor, bool keypad = false);
+
+// Presses the key in the editor, closes with Esc the picker it opens, and expects the focus back in
+// the editor. The object name of the picker that opened; empty when none did.
+QString pickerOpenedBy(QWidget* editor, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 // Fails when a modal window shows while the action runs, and closes it so the test goes on.
 void expectNoModal(const std::function<void()>& action);

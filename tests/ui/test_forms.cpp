@@ -338,8 +338,6 @@ TEST_F(FormTest, AnOverlongTextIsNamedAndTheFormStaysOpenForInput)
         stillOpen = form->isVisible();
         state = dbform->Nameni->state();
         focused = form->focusWidget() ? form->focusWidget()->objectName() : QString();
-        QTest::keyClick(form, Qt::Key_Escape); // only the buttons leave the form
-        EXPECT_TRUE(form->isVisible());
         click(form, "cxButton1");
     });
     click(list, "cxButton1");

@@ -9,6 +9,7 @@
 #include "platform/db/MemTable.h"
 #include "platform/ui/DataGrid.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
@@ -597,6 +598,59 @@ TEST_F(GridTest, LineBreaksShowAsBlanksInAOneLineColumn)
     EXPECT_EQ(grid->model()->index(1, 0).data().toString(), "Prva Druga Tretja Četrta");
     EXPECT_EQ(grid->model()->index(1, 1).data().toString(), "Prva\r\nDruga\nTretja\rČetrta");
     EXPECT_EQ(grid->rowHeight(0), grid->verticalHeader()->defaultSectionSize());
+}
+
+// Fitted to their texts, columns show them whole where the grid has room and share what is left;
+// where it has not, the widest column gives up room first and the narrow ones keep theirs.
+TEST_F(GridTest, ColumnsFittedToTheirTextsCutTheWidestFirst)
+{
+    add(6, "Gradbeništvo in inženiring Novak in sinovi", "Ivančna Gorica");
+    grid->setFitToContent(true);
+    const QFontMetrics fm(grid->font());
+    const auto widest = [&](int column) {
+        int w = 0;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            w = std::max(w, fm.horizontalAdvance(grid->model()->index(r, column).data().toString()));
+        return w;
+    };
+    const auto total = [&] { return grid->columnWidth(0) + grid->columnWidth(1) + grid->columnWidth(2); };
+    for (const int width : {900, 300}) {
+        SCOPED_TRACE(width);
+        grid->resize(width, 300);
+        QApplication::processEvents();
+        EXPECT_EQ(total(), grid->viewport()->width());
+        EXPECT_GT(grid->columnWidth(0), widest(0));
+        EXPECT_GT(grid->columnWidth(2), widest(2));
+        if (width == 900)
+            EXPECT_GT(grid->columnWidth(1), widest(1));
+        else
+            EXPECT_LT(grid->columnWidth(1), widest(1));
+    }
+}
+
+// Rows added together fit the columns to their texts once, not once a row; a changed text that no
+// longer fits its column widens it.
+TEST_F(GridTest, ColumnsFittedToTheirTextsAreFittedOnceForRowsAddedTogether)
+{
+    grid->resize(900, 600); // room for the rows: no scroll bar comes to narrow the grid
+    grid->setFitToContent(true);
+    QApplication::processEvents();
+    int resized = 0;
+    QObject::connect(grid->horizontalHeader(), &QHeaderView::sectionResized, grid.get(),
+                     [&resized](int column) { resized += column == 1 ? 1 : 0; });
+    for (int i = 0; i < 12; ++i)
+        add(100 + i, QString(i + 20, u'M'), "Kraj");
+    QApplication::processEvents();
+    EXPECT_EQ(resized, 1);
+    const QFontMetrics fm(grid->font());
+    EXPECT_GT(grid->columnWidth(1), fm.horizontalAdvance(QString(31, u'M')));
+
+    const QString longer(60, u'M');
+    table.edit();
+    table.fieldByName("NAZIV").setValue(longer);
+    table.post();
+    QApplication::processEvents();
+    EXPECT_GT(grid->columnWidth(1), fm.horizontalAdvance(longer));
 }
 
 TEST_F(GridTest, OneLineTextsTakeOneLineRowsInAMultiLineColumn)

@@ -291,7 +291,7 @@ QToolBar* Preview::buildToolBar()
     m_fitWidth->setCheckable(true);
     m_fitPage->setCheckable(true);
     QAction* actual =
-        action("actActualSize", QStringLiteral("100 %"), QStringLiteral("Stran v pravi velikosti"));
+        action("actActualSize", QStringLiteral("Prava velikost"), QStringLiteral("Stran v pravi velikosti"));
     QAction* zoomOut =
         action("actZoomOut", QStringLiteral("−"), QStringLiteral("Pomanjšaj"), QKeySequence::ZoomOut);
     m_zoomLabel = new QLabel(bar);

@@ -3,9 +3,12 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace ui {
@@ -13,6 +16,41 @@ namespace ui {
 namespace {
 
 const QString noData = QStringLiteral("Ni podatkov");
+
+// Columns fitted to their texts measure the texts in the rows the grid holds, up to a number that
+// keeps the measuring quick.
+constexpr int measuredRows = 2000;
+
+// The column headers' sort arrows as desktop programs show them: pointing up over a column sorted
+// ascending (A to Ž, oldest first), down over one sorted descending. The header view tells the style
+// "sort down" for an ascending column; the styles of Windows turn that into an upward arrow, the
+// others draw it as it says, so for them the direction is turned round here.
+class SortArrowStyle : public QProxyStyle
+{
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option);
+        if (element != PE_IndicatorHeaderArrow || !header || drawsUpForAscending()) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        QStyleOptionHeader turned(*header);
+        if (header->sortIndicator == QStyleOptionHeader::SortDown)
+            turned.sortIndicator = QStyleOptionHeader::SortUp;
+        else if (header->sortIndicator == QStyleOptionHeader::SortUp)
+            turned.sortIndicator = QStyleOptionHeader::SortDown;
+        QProxyStyle::drawPrimitive(element, &turned, painter, widget);
+    }
+
+private:
+    bool drawsUpForAscending() const
+    {
+        const QString name = baseStyle()->name().toLower();
+        return name.startsWith(QLatin1String("windowsvista")) || name.startsWith(QLatin1String("windows11"));
+    }
+};
 
 // The row indicator: a narrow header left of the rows with a marker at the focused row.
 class RowIndicator : public QHeaderView
@@ -151,6 +189,9 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new DataSetMod
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    auto* arrows = new SortArrowStyle;
+    arrows->setParent(this); // released after the header, which the view made before it
+    horizontalHeader()->setStyle(arrows);
     setSortingEnabled(true);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
@@ -160,6 +201,22 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new DataSetMod
             emit cellDoubleClicked(row);
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::updateRowHeights);
+    // columns fitted to their texts: new rows and changed texts may take other widths
+    m_refit.setSingleShot(true);
+    m_refit.setInterval(0);
+    connect(&m_refit, &QTimer::timeout, this, [this] {
+        if (m_fitToContent)
+            fitColumns();
+    });
+    const auto refitSoon = [this] {
+        if (m_fitToContent)
+            m_refit.start();
+    };
+    connect(m_model, &QAbstractItemModel::modelReset, this, refitSoon);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, refitSoon);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, refitSoon);
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to) { refitForChange(from.row(), to.row()); });
     // wrapped texts and the preview take other heights at another width
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
         if (!m_fitting)
@@ -505,8 +562,119 @@ int DataGrid::minimumColumnWidth(int column) const
     return static_cast<int>(std::ceil(widest)) + 2 * textMargin + (showGrid() ? 1 : 0);
 }
 
+void DataGrid::setFitToContent(bool on)
+{
+    if (m_fitToContent == on)
+        return;
+    m_fitToContent = on;
+    m_contentWidths.clear();
+    fitColumns();
+}
+
+void DataGrid::refitForChange(int firstRow, int lastRow)
+{
+    if (!m_fitToContent || m_refit.isActive())
+        return;
+    const int columns = std::min(m_model->columnCount(), static_cast<int>(m_contentWidths.size()));
+    for (int r = std::max(firstRow, 0); r <= std::min(lastRow, measuredRows - 1); ++r) {
+        for (int c = 0; c < columns; ++c) {
+            if (m_contentWidths[static_cast<size_t>(c)] > 0 &&
+                cellWidth(r, c) > m_contentWidths[static_cast<size_t>(c)]) {
+                m_refit.start();
+                return;
+            }
+        }
+    }
+}
+
+int DataGrid::cellWidth(int row, int column) const
+{
+    const int padding = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 4;
+    return fontMetrics().horizontalAdvance(m_model->displayText(row, column)) + padding;
+}
+
+int DataGrid::contentWidth(int column) const
+{
+    const int padding = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 4;
+    const QString caption = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    // the header's caption, with room for the sort arrow
+    int widest = QFontMetrics(horizontalHeader()->font()).horizontalAdvance(caption) + padding +
+                 style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, this) +
+                 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+    const int rows = std::min(m_model->rowCount(), measuredRows);
+    for (int r = 0; r < rows; ++r)
+        widest = std::max(widest, cellWidth(r, column));
+    return std::max(widest, minimumColumnWidth(column));
+}
+
+void DataGrid::fitColumnsToContent()
+{
+    std::vector<int> columns;
+    std::vector<int> want;
+    qint64 total = 0;
+    m_contentWidths.assign(static_cast<size_t>(std::max(m_model->columnCount(), 0)), 0);
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (!m_model->column(c).visible)
+            continue;
+        columns.push_back(c);
+        want.push_back(std::max(contentWidth(c), 1));
+        m_contentWidths[static_cast<size_t>(c)] = want.back();
+        total += want.back();
+    }
+    if (columns.empty())
+        return;
+    const int available = std::max(viewport()->width(), 1);
+    std::vector<int> widths = want;
+    if (total <= available) {
+        // room to spare: every column grows in the proportion of its text
+        const qint64 spare = available - total;
+        qint64 given = 0;
+        for (size_t i = 0; i + 1 < widths.size(); ++i) {
+            const int more = static_cast<int>(spare * want[i] / total);
+            widths[i] += more;
+            given += more;
+        }
+        widths.back() += static_cast<int>(spare - given);
+    } else {
+        // too little room: a width that the widest columns are cut to, the others keeping theirs
+        std::vector<int> sorted = want;
+        std::sort(sorted.begin(), sorted.end());
+        qint64 rest = available;
+        size_t left = sorted.size();
+        int level = sorted.back();
+        for (const int w : sorted) {
+            if (static_cast<qint64>(w) * static_cast<qint64>(left) > rest) {
+                level = static_cast<int>(rest / static_cast<qint64>(left));
+                break;
+            }
+            rest -= w;
+            --left;
+        }
+        qint64 used = 0;
+        int lastCut = -1;
+        for (size_t i = 0; i < widths.size(); ++i) {
+            if (widths[i] > level) {
+                widths[i] = std::max(level, 1);
+                lastCut = static_cast<int>(i);
+            }
+            used += widths[i];
+        }
+        if (lastCut >= 0 && used < available) // what the division leaves
+            widths[static_cast<size_t>(lastCut)] += static_cast<int>(available - used);
+    }
+    m_fitting = true;
+    for (size_t i = 0; i < columns.size(); ++i)
+        horizontalHeader()->resizeSection(columns[i], widths[i]);
+    m_fitting = false;
+    refitRows();
+}
+
 void DataGrid::fitColumns()
 {
+    if (m_fitToContent) {
+        fitColumnsToContent();
+        return;
+    }
     // The visible columns share the grid's width in the proportion of their widths; a column whose
     // share is narrower than its text needs keeps what it needs, and the others share the rest.
     struct Share

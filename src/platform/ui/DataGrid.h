@@ -4,6 +4,9 @@
 
 #include <QElapsedTimer>
 #include <QTableView>
+#include <QTimer>
+
+#include <vector>
 
 namespace ui {
 
@@ -33,6 +36,12 @@ public:
     void setColumns(std::vector<GridColumn> columns);
     int columnByName(const QString& name) const; // by component name or field name; -1 if none
     void setPreviewField(const QString& fieldName, bool multiLine = false);
+    // Columns as wide as their widest text, the header's included, where the grid has room, the room
+    // left shared in the same proportion; where it has not, the widest columns give up room first,
+    // down to a width they then all keep, so that a narrow column is not cut to spare a wide one.
+    // Rows read, added or removed fit the columns again once the event loop turns; a changed row
+    // does only where one of its texts no longer fits its column.
+    void setFitToContent(bool on);
 
     // Sorts by the column that shows the field (an empty name: the dataset's own order).
     void sortBy(const QString& fieldName, Qt::SortOrder order);
@@ -67,6 +76,10 @@ protected:
 private:
     void followDataSet();
     void fitColumns();
+    void fitColumnsToContent();
+    int contentWidth(int column) const;       // the column's widest text, its header's included
+    int cellWidth(int row, int column) const; // the width a cell's text takes, with its margins
+    void refitForChange(int firstRow, int lastRow);
     int minimumColumnWidth(int column) const; // the width the column's texts need whole; 0: any
     int previewTextWidth() const;
     void updateRowHeights();
@@ -77,10 +90,13 @@ private:
     DataSetModel* m_model;
     QString m_search;
     QElapsedTimer m_lastKey;
-    bool m_moving = false;          // the grid itself moves the focused row
-    bool m_searching = false;       // the search moves the focused row
-    bool m_fitting = false;         // the columns take their widths
-    bool m_rowsFollowWidth = false; // wrapped texts: the rows' heights change with the columns' widths
+    bool m_moving = false;            // the grid itself moves the focused row
+    bool m_searching = false;         // the search moves the focused row
+    bool m_fitting = false;           // the columns take their widths
+    bool m_rowsFollowWidth = false;   // wrapped texts: the rows' heights change with the columns' widths
+    bool m_fitToContent = false;      // the columns take the widths of their texts
+    QTimer m_refit;                   // merges the model's changes into one fitting to the texts
+    std::vector<int> m_contentWidths; // by column: the text widths the columns were last fitted to
 };
 
 } // namespace ui

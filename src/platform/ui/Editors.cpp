@@ -1,6 +1,7 @@
 #include "Editors.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QToolButton>
@@ -217,6 +218,24 @@ ButtonEdit::ButtonEdit(QWidget* parent) : LineEdit(parent), m_button(new QToolBu
     m_button->setCursor(Qt::ArrowCursor);
     m_button->setFocusPolicy(Qt::NoFocus);
     connect(m_button, &QToolButton::clicked, this, &ButtonEdit::buttonClicked);
+}
+
+bool ButtonEdit::opensPicker(const QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    return (event->key() == Qt::Key_F4 && mods == Qt::NoModifier) ||
+           (event->key() == Qt::Key_Down && mods == Qt::AltModifier);
+}
+
+void ButtonEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (opensPicker(event)) {
+        if (m_button->isEnabled() && m_button->isVisible())
+            emit buttonClicked();
+        event->accept();
+        return;
+    }
+    LineEdit::keyPressEvent(event);
 }
 
 void ButtonEdit::resizeEvent(QResizeEvent* event)

@@ -96,7 +96,8 @@ private:
     std::vector<bool> m_literals;
 };
 
-// A text editor with an ellipsis button at its right end; the button emits buttonClicked().
+// A text editor with an ellipsis button at its right end; the button emits buttonClicked(), and so
+// do F4 and Alt+Down, the keys that open a drop-down list.
 class ButtonEdit : public LineEdit
 {
     Q_OBJECT
@@ -104,11 +105,15 @@ public:
     explicit ButtonEdit(QWidget* parent = nullptr);
     QToolButton* button() const { return m_button; }
 
+    // Whether the key is one that opens the editor's picker (F4, Alt+Down).
+    static bool opensPicker(const QKeyEvent* event);
+
 signals:
     void buttonClicked();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QToolButton* m_button;
