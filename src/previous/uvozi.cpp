@@ -71,6 +71,7 @@ TOUvozi::TOUvozi(QWidget* parent)
     cxLabel1->setGeometry(10, 20, 297 + grow, 18);
     setFixedSize(clientWidth + grow, clientHeight);
     cxGroupBox1->resize(cxGroupBox1->width() + grow, cxGroupBox1->height());
+    const int firstRow = 44;
 
     const auto box = [this](const char* name, const QString& caption, int x, int y) {
         auto* check = named(new QCheckBox(caption, cxGroupBox1), name);
@@ -78,13 +79,14 @@ TOUvozi::TOUvozi(QWidget* parent)
         check->setChecked(false);
         return check;
     };
-    ChkDrzave = box("ChkDrzave", QStringLiteral("Države"), 10, 44);
-    ChkPoste = box("ChkPoste", QStringLiteral("Pošte"), 168, 44);
-    ChkNameni = box("ChkNameni", QStringLiteral("Namene"), 10, 66);
-    ChkKode = box("ChkKode", QStringLiteral("Kode namenov"), 168, 66);
-    ChkPartnerji = box("ChkPartnerji", QStringLiteral("Partnerje"), 10, 88);
-    ChkObrazci = box("ChkObrazci", QStringLiteral("Obrazce"), 168, 88);
-    ChkBrisanje = box("ChkBrisanje", QStringLiteral("Izbrišem podatke v bazi pred uvozom"), 10, 116);
+    ChkDrzave = box("ChkDrzave", QStringLiteral("Države"), 10, firstRow);
+    ChkPoste = box("ChkPoste", QStringLiteral("Pošte"), 168, firstRow);
+    ChkNameni = box("ChkNameni", QStringLiteral("Namene"), 10, firstRow + 22);
+    ChkKode = box("ChkKode", QStringLiteral("Kode namenov"), 168, firstRow + 22);
+    ChkPartnerji = box("ChkPartnerji", QStringLiteral("Partnerje"), 10, firstRow + 44);
+    ChkObrazci = box("ChkObrazci", QStringLiteral("Obrazce"), 168, firstRow + 44);
+    ChkBrisanje = box("ChkBrisanje", QStringLiteral("Izbrišem podatke v bazi pred uvozom"), 10,
+                      std::max(116, firstRow + 70));
     ChkBrisanje->setFixedWidth(295);
 
     cxButton2 = named(new QPushButton(QStringLiteral("Uvozi"), this), "cxButton2");
@@ -99,6 +101,11 @@ TOUvozi::TOUvozi(QWidget* parent)
     OpenFBDialog1->filter = QStringLiteral("Firebase Database|*.gdb;*.fdb");
 
     connect(cxButton2, &QPushButton::clicked, this, &TOUvozi::cxButton2Click);
+    // The program is ending: an import under way stops as when the form is closed.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (m_busy)
+            m_closeAsked = true;
+    });
     connect(cxButton1, &QPushButton::clicked, this, &TOUvozi::cxButton1Click);
 }
 
@@ -136,11 +143,17 @@ void TOUvozi::cxButton2Click()
     for (int i = 0; i < previous::StepCount; ++i)
         request.steps[static_cast<size_t>(i)] = ticks[i]->isChecked();
     request.deleteFirst = ChkBrisanje->isChecked();
-    {
+    m_closeAsked = false;
+    try {
         BusyScope busy([this](bool on) { setBusy(on); });
-        // Windows repaint between rows; this one takes no input meanwhile (it is disabled, and
-        // closing it waits for the end).
-        previous::RunImport(request, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); });
+        // Windows repaint between rows; this one takes no input meanwhile (it is disabled). Closing it
+        // from outside, as the program does when it ends, stops the import.
+        previous::RunImport(
+            request, [] { QCoreApplication::processEvents(); }, [this] { return m_closeAsked; });
+    } catch (const previous::EImportStopped&) {
+        // the program is closing: the table being imported was rolled back, and the form goes too
+        close();
+        return;
     }
     SOpozorilo->print(false, QStringLiteral("Uvoz je uspešno zaključen!"));
 }
@@ -162,6 +175,9 @@ void TOUvozi::setBusy(bool on)
 void TOUvozi::closeEvent(QCloseEvent* event)
 {
     if (m_busy) {
+        // The import stops at its next breath and rolls back the table it was importing; the form
+        // closes then.
+        m_closeAsked = true;
         event->ignore();
         return;
     }
