@@ -171,10 +171,18 @@ TEST(SignalExit, TheProgramEndsWithinTwoSecondsAndLeavesASoundFile)
         ASSERT_TRUE(p.waitForStarted());
         QElapsedTimer waiting;
         waiting.start();
-        while (!holdsFile(p.processId(), database) && waiting.elapsed() < 60000 &&
-               p.state() == QProcess::Running)
-            QThread::msleep(20);
-        ASSERT_TRUE(holdsFile(p.processId(), database)) << "the program did not open its database";
+        // The program reads the file's header itself before the engine opens it: the file is taken
+        // as open once it is still held a moment later.
+        bool opened = false;
+        while (!opened && waiting.elapsed() < 60000 && p.state() == QProcess::Running) {
+            if (holdsFile(p.processId(), database)) {
+                QThread::msleep(100);
+                opened = holdsFile(p.processId(), database);
+            } else {
+                QThread::msleep(20);
+            }
+        }
+        ASSERT_TRUE(opened) << "the program did not open its database";
         QThread::msleep(500); // the main window shows and reads the orders
 
         QElapsedTimer clock;
@@ -298,8 +306,11 @@ TEST(SignalExit, ASignalDuringALongRunEndsTheProgramWithinTwoSeconds)
         QByteArray out;
         QElapsedTimer waiting;
         waiting.start();
-        while (!out.contains(c.marker) && waiting.elapsed() < 180000 && p.waitForReadyRead(10000))
+        // Laying out thousands of orders may keep the probe silent for long under the sanitizers.
+        while (!out.contains(c.marker) && waiting.elapsed() < 180000 && p.state() != QProcess::NotRunning) {
+            p.waitForReadyRead(1000);
             out += p.readAllStandardOutput();
+        }
         ASSERT_TRUE(out.contains(c.marker)) << out.toStdString();
         QThread::msleep(c.signalAfterMs);
         ASSERT_EQ(p.state(), QProcess::Running) << "the run ended before the signal";
