@@ -456,6 +456,37 @@ TEST(MemTable, HoldsRowsInMemoryOnly)
     EXPECT_TRUE(t.active());
 }
 
+// With controls disabled, rows appended one after another move no grid or editor over the dataset:
+// the rows are told of, the cursor only once when the last (nested) enable comes, and not at all if
+// it did not move.
+TEST(MemTable, DisabledControlsHearOfTheCursorOnceAtTheEnd)
+{
+    db::MemTable t;
+    t.addFieldDef("A", db::FieldType::Integer);
+    t.open();
+    QSignalSpy moves(&t, &db::DataSet::currentChanged);
+    QSignalSpy inserts(&t, &db::DataSet::rowInserted);
+    t.disableControls();
+    t.disableControls();
+    for (int i = 0; i < 3; ++i) {
+        t.append();
+        t.fieldByName("A").setValue(i);
+        t.post();
+    }
+    t.enableControls();
+    EXPECT_EQ(moves.count(), 0);
+    EXPECT_EQ(inserts.count(), 3);
+    t.enableControls();
+    ASSERT_EQ(moves.count(), 1);
+    EXPECT_EQ(moves.at(0).at(0).toInt(), 2);
+    t.enableControls(); // one too many changes nothing
+    t.disableControls();
+    t.enableControls();
+    EXPECT_EQ(moves.count(), 1);
+    t.first();
+    EXPECT_EQ(moves.count(), 2);
+}
+
 // A change of a field's value reaches whoever listens from the moment they do, also after values
 // were set with no one listening, and stops when they leave.
 TEST(MemTable, FieldChangesReachListenersFromTheMomentTheyConnect)
