@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -286,22 +287,45 @@ TEST_F(DataSetTest, ADeletionWithoutCommitIsUndoneByRollbackAndByTheEnd)
     EXPECT_EQ(o->recordCount(), 1);
 }
 
+// The same whether the insert runs here or is handed to a runner that runs it on another thread: the
+// engine's refusal reaches the caller, and the row stays to be corrected.
 TEST_F(DataSetTest, ATextTooLongIsRefusedByTheDatabaseAndTheRowStaysInInsert)
 {
+    int handed = 0;
+    const db::Query::WriteRunner onAnotherThread = [&handed](const std::function<void()>& run) {
+        ++handed;
+        std::exception_ptr error;
+        std::thread([&] {
+            try {
+                run();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        }).join();
+        if (error)
+            std::rethrow_exception(error);
+    };
     db::Query* o = dbform->Obrazci;
     o->open();
-    o->append();
-    o->fieldByName("PLACNIK_NAZIV").setValue(QString(34, QChar(u'ž')));
-    try {
+    for (const db::Query::WriteRunner& runner : {db::Query::WriteRunner(), onAnotherThread}) {
+        SCOPED_TRACE(runner ? "on another thread" : "here");
+        o->setWriteRunner(runner);
+        o->append();
+        o->fieldByName("PLACNIK_NAZIV").setValue(QString(34, QChar(u'ž')));
+        try {
+            o->post();
+            FAIL() << "the post went through";
+        } catch (const db::DatabaseError& e) {
+            EXPECT_NE(std::string(e.what()).find("truncation"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(o->state(), db::DataSet::State::Insert);
+        o->fieldByName("PLACNIK_NAZIV").setValue(QString(33, QChar(u'ž')));
         o->post();
-        FAIL() << "the post went through";
-    } catch (const db::DatabaseError& e) {
-        EXPECT_NE(std::string(e.what()).find("truncation"), std::string::npos) << e.what();
+        EXPECT_EQ(o->state(), db::DataSet::State::Browse);
+        EXPECT_GT(o->fieldByName("ID").asInteger(), 0);
     }
-    EXPECT_EQ(o->state(), db::DataSet::State::Insert);
-    o->fieldByName("PLACNIK_NAZIV").setValue(QString(33, QChar(u'ž')));
-    o->post();
-    EXPECT_EQ(o->state(), db::DataSet::State::Browse);
+    o->setWriteRunner({});
+    EXPECT_EQ(handed, 2);
 }
 
 TEST_F(DataSetTest, MisuseRaisesClearErrors)
