@@ -288,25 +288,30 @@ TEST_F(DataSetTest, ADeletionWithoutCommitIsUndoneByRollbackAndByTheEnd)
 }
 
 // The same whether the insert runs here or is handed to a runner that runs it on another thread: the
-// engine's refusal reaches the caller, and the row stays to be corrected.
+// engine's refusal reaches the caller, the row stays to be corrected, and the row posted keeps the key
+// it was stored with, also when a window read the record meanwhile.
 TEST_F(DataSetTest, ATextTooLongIsRefusedByTheDatabaseAndTheRowStaysInInsert)
 {
     int handed = 0;
-    const db::Query::WriteRunner onAnotherThread = [&handed](const std::function<void()>& run) {
+    db::Query* o = dbform->Obrazci;
+    // meanwhile a window reads the record, and so takes a key for it
+    const db::Query::WriteRunner onAnotherThread = [&handed, o](const std::function<void()>& run) {
         ++handed;
         std::exception_ptr error;
-        std::thread([&] {
+        std::thread worker([&] {
             try {
                 run();
             } catch (...) {
                 error = std::current_exception();
             }
-        }).join();
+        });
+        o->fieldByName("ID").asInteger();
+        worker.join();
         if (error)
             std::rethrow_exception(error);
     };
-    db::Query* o = dbform->Obrazci;
     o->open();
+    std::vector<int> ids;
     for (const db::Query::WriteRunner& runner : {db::Query::WriteRunner(), onAnotherThread}) {
         SCOPED_TRACE(runner ? "on another thread" : "here");
         o->setWriteRunner(runner);
@@ -320,12 +325,19 @@ TEST_F(DataSetTest, ATextTooLongIsRefusedByTheDatabaseAndTheRowStaysInInsert)
         }
         EXPECT_EQ(o->state(), db::DataSet::State::Insert);
         o->fieldByName("PLACNIK_NAZIV").setValue(QString(33, QChar(u'ž')));
+        o->fieldByName("QRCODE_IMG").setValue(QByteArray("\x89PNG", 4)); // the row is read back by its key
         o->post();
         EXPECT_EQ(o->state(), db::DataSet::State::Browse);
-        EXPECT_GT(o->fieldByName("ID").asInteger(), 0);
+        ids.push_back(o->fieldByName("ID").asInteger());
     }
     o->setWriteRunner({});
     EXPECT_EQ(handed, 2);
+    o->close();
+    o->open();
+    for (int id : ids) {
+        ASSERT_TRUE(o->locate("ID", id)) << id;
+        EXPECT_EQ(o->fieldByName("PLACNIK_NAZIV").asString(), QString(33, QChar(u'ž')));
+    }
 }
 
 TEST_F(DataSetTest, MisuseRaisesClearErrors)
