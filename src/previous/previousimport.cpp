@@ -606,9 +606,9 @@ void runStep(const StepDef& step, const ImportRequest& request, const Serving& s
             }
         }
         ahead.reset();
-        scope.end();
         runServing([] { dbform->Server->commitRetaining(); }, serving, false);
         target->close();
+        scope.end(); // the grids follow the closed dataset, not the last of its many rows
         if (ordersStep)
             reopenOrders(target);
     } catch (const EImportStopped&) {
