@@ -463,6 +463,63 @@ bool previousDatabaseLost()
     return lost;
 }
 
+// While a table's rows are copied into its dataset: the grids and editors over the dataset do not
+// follow every row appended, only the last; and each row's insert runs while the windows are served,
+// as one may wait for the disk for a long while when the engine writes its cache out.
+class CopyScope
+{
+public:
+    CopyScope(db::Query* target, const Serving& serving) : m_target(target)
+    {
+        m_target->disableControls();
+        if (serving.breathe)
+            m_target->setWriteRunner(
+                [this, &serving](const std::function<void()>& run) { write(run, serving); });
+    }
+    ~CopyScope()
+    {
+        try {
+            end();
+        } catch (...) {
+            // a window's answer to the last row failed; the step's own error goes on
+        }
+    }
+    CopyScope(const CopyScope&) = delete;
+    CopyScope& operator=(const CopyScope&) = delete;
+
+    void end()
+    {
+        if (m_ended)
+            return;
+        m_ended = true;
+        m_target->setWriteRunner({});
+        m_target->enableControls();
+    }
+
+private:
+    // A row's insert takes microseconds, too few to hand over to another thread, until the engine
+    // writes its cache out and the disk is busy: then it may take hundreds of milliseconds. So the
+    // inserts run here until one is slow, and from then on, while they stay slow, on a thread of
+    // their own with the windows served.
+    void write(const std::function<void()>& run, const Serving& serving)
+    {
+        QElapsedTimer t;
+        t.start();
+        if (m_sinceSlow.isValid() && m_sinceSlow.elapsed() < servedWritesMs)
+            runServing(run, serving, true);
+        else
+            run();
+        if (t.elapsed() >= slowWriteMs)
+            m_sinceSlow.start();
+    }
+
+    static constexpr int slowWriteMs = 10;
+    static constexpr int servedWritesMs = 2000; // after a slow insert, the next ones are served
+    db::Query* m_target;
+    QElapsedTimer m_sinceSlow;
+    bool m_ended = false;
+};
+
 QString stepFailure(const StepDef& step, int row, const QString& reason)
 {
     const QString where =
@@ -523,6 +580,7 @@ void runStep(const StepDef& step, const ImportRequest& request, const Serving& s
 
         QElapsedTimer sinceBreath;
         sinceBreath.start();
+        CopyScope scope(target, serving);
         for (qint64 i = 0;; ++i) {
             if (!old.atEnd() && old.rowsRead() <= i + readAhead)
                 readSlice();
@@ -550,6 +608,7 @@ void runStep(const StepDef& step, const ImportRequest& request, const Serving& s
         ahead.reset();
         runServing([] { dbform->Server->commitRetaining(); }, serving, false);
         target->close();
+        scope.end(); // the grids follow the closed dataset, not the last of its many rows
         if (ordersStep)
             reopenOrders(target);
     } catch (const EImportStopped&) {

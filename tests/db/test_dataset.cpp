@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -286,22 +287,57 @@ TEST_F(DataSetTest, ADeletionWithoutCommitIsUndoneByRollbackAndByTheEnd)
     EXPECT_EQ(o->recordCount(), 1);
 }
 
+// The same whether the insert runs here or is handed to a runner that runs it on another thread: the
+// engine's refusal reaches the caller, the row stays to be corrected, and the row posted keeps the key
+// it was stored with, also when a window read the record meanwhile.
 TEST_F(DataSetTest, ATextTooLongIsRefusedByTheDatabaseAndTheRowStaysInInsert)
 {
+    int handed = 0;
     db::Query* o = dbform->Obrazci;
+    // meanwhile a window reads the record, and so takes a key for it
+    const db::Query::WriteRunner onAnotherThread = [&handed, o](const std::function<void()>& run) {
+        ++handed;
+        std::exception_ptr error;
+        std::thread worker([&] {
+            try {
+                run();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        });
+        o->fieldByName("ID").asInteger();
+        worker.join();
+        if (error)
+            std::rethrow_exception(error);
+    };
     o->open();
-    o->append();
-    o->fieldByName("PLACNIK_NAZIV").setValue(QString(34, QChar(u'ž')));
-    try {
+    std::vector<int> ids;
+    for (const db::Query::WriteRunner& runner : {db::Query::WriteRunner(), onAnotherThread}) {
+        SCOPED_TRACE(runner ? "on another thread" : "here");
+        o->setWriteRunner(runner);
+        o->append();
+        o->fieldByName("PLACNIK_NAZIV").setValue(QString(34, QChar(u'ž')));
+        try {
+            o->post();
+            FAIL() << "the post went through";
+        } catch (const db::DatabaseError& e) {
+            EXPECT_NE(std::string(e.what()).find("truncation"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(o->state(), db::DataSet::State::Insert);
+        o->fieldByName("PLACNIK_NAZIV").setValue(QString(33, QChar(u'ž')));
+        o->fieldByName("QRCODE_IMG").setValue(QByteArray("\x89PNG", 4)); // the row is read back by its key
         o->post();
-        FAIL() << "the post went through";
-    } catch (const db::DatabaseError& e) {
-        EXPECT_NE(std::string(e.what()).find("truncation"), std::string::npos) << e.what();
+        EXPECT_EQ(o->state(), db::DataSet::State::Browse);
+        ids.push_back(o->fieldByName("ID").asInteger());
     }
-    EXPECT_EQ(o->state(), db::DataSet::State::Insert);
-    o->fieldByName("PLACNIK_NAZIV").setValue(QString(33, QChar(u'ž')));
-    o->post();
-    EXPECT_EQ(o->state(), db::DataSet::State::Browse);
+    o->setWriteRunner({});
+    EXPECT_EQ(handed, 2);
+    o->close();
+    o->open();
+    for (int id : ids) {
+        ASSERT_TRUE(o->locate("ID", id)) << id;
+        EXPECT_EQ(o->fieldByName("PLACNIK_NAZIV").asString(), QString(33, QChar(u'ž')));
+    }
 }
 
 TEST_F(DataSetTest, MisuseRaisesClearErrors)
@@ -454,6 +490,37 @@ TEST(MemTable, HoldsRowsInMemoryOnly)
     t.emptyTable();
     EXPECT_TRUE(t.isEmpty());
     EXPECT_TRUE(t.active());
+}
+
+// With controls disabled, rows appended one after another move no grid or editor over the dataset:
+// the rows are told of, the cursor only once when the last (nested) enable comes, and not at all if
+// it did not move.
+TEST(MemTable, DisabledControlsHearOfTheCursorOnceAtTheEnd)
+{
+    db::MemTable t;
+    t.addFieldDef("A", db::FieldType::Integer);
+    t.open();
+    QSignalSpy moves(&t, &db::DataSet::currentChanged);
+    QSignalSpy inserts(&t, &db::DataSet::rowInserted);
+    t.disableControls();
+    t.disableControls();
+    for (int i = 0; i < 3; ++i) {
+        t.append();
+        t.fieldByName("A").setValue(i);
+        t.post();
+    }
+    t.enableControls();
+    EXPECT_EQ(moves.count(), 0);
+    EXPECT_EQ(inserts.count(), 3);
+    t.enableControls();
+    ASSERT_EQ(moves.count(), 1);
+    EXPECT_EQ(moves.at(0).at(0).toInt(), 2);
+    t.enableControls(); // one too many changes nothing
+    t.disableControls();
+    t.enableControls();
+    EXPECT_EQ(moves.count(), 1);
+    t.first();
+    EXPECT_EQ(moves.count(), 2);
 }
 
 // A change of a field's value reaches whoever listens from the moment they do, also after values

@@ -128,7 +128,7 @@ void DataSet::open()
         scheduleSlice();
     emit stateChanged(m_state);
     emit dataReset();
-    emit currentChanged(m_current);
+    announceCurrent(m_current);
 }
 
 void DataSet::close()
@@ -145,7 +145,7 @@ void DataSet::close()
     doClose();
     setState(State::Inactive);
     emit dataReset();
-    emit currentChanged(-1);
+    announceCurrent(-1);
 }
 
 void DataSet::clearFields()
@@ -316,7 +316,7 @@ void DataSet::moveTo(int row)
         m_bof = m_eof = true;
     if (row != m_current) {
         m_current = row;
-        emit currentChanged(row);
+        announceCurrent(row);
     }
 }
 
@@ -486,7 +486,7 @@ void DataSet::beginInsert(int row)
     m_bof = m_eof = false;
     setState(State::Insert);
     emit rowInserted(row);
-    emit currentChanged(row);
+    announceCurrent(row);
 }
 
 void DataSet::edit()
@@ -512,6 +512,22 @@ void DataSet::packBuffer(PackedRow readBack)
     if (!m_packer || m_packer->columns() != fieldCount())
         m_packer = std::make_unique<RowBuilder>(fieldCount());
     m_rows[m_current] = m_packer->pack(m_layout, m_buffer);
+}
+
+void DataSet::announceCurrent(int row)
+{
+    if (m_controlsDisabled > 0)
+        m_moveUnannounced = true;
+    else
+        emit currentChanged(row);
+}
+
+void DataSet::enableControls()
+{
+    if (m_controlsDisabled == 0 || --m_controlsDisabled > 0 || !m_moveUnannounced)
+        return;
+    m_moveUnannounced = false;
+    emit currentChanged(m_current);
 }
 
 void DataSet::post()
@@ -544,7 +560,7 @@ void DataSet::removeCurrentRow()
     m_current = std::min(row, recordCount() - 1);
     m_bof = m_current <= 0;
     m_eof = recordCount() == 0;
-    emit currentChanged(m_current);
+    announceCurrent(m_current);
 }
 
 void DataSet::cancel()
@@ -617,7 +633,7 @@ void DataSet::refresh()
             m_eof = recordCount() == 0;
             m_unannounced = 0;
             emit dataReset();
-            emit currentChanged(m_current);
+            announceCurrent(m_current);
             throw;
         }
     }
@@ -631,7 +647,7 @@ void DataSet::refresh()
     if (m_reading)
         scheduleSlice();
     emit dataReset();
-    emit currentChanged(m_current);
+    announceCurrent(m_current);
 }
 
 } // namespace db

@@ -107,6 +107,13 @@ public:
     void cancel();
     void remove(); // deletes the current record
 
+    // While controls are disabled (the calls nest), the cursor's moves are not announced: a loop that
+    // appends many rows leaves the grids and editors over the dataset alone, and the last
+    // enableControls() announces the current record once if it moved meanwhile. Rows added, changed
+    // and removed are announced as ever.
+    void disableControls() { ++m_controlsDisabled; }
+    void enableControls();
+
     // Read access to any row without moving the cursor; the current record in edit or insert state
     // reads from its edit buffer.
     QVariant valueAt(int row, int column) const;
@@ -225,7 +232,8 @@ private:
     QVariant storedValue(int row, int column) const;
     const QVariant& bufferValue(int column) const; // resolves a pending value
     void moveTo(int row);
-    void beginInsert(int row); // at the given index, or after the last row when -1
+    void announceCurrent(int row); // tells of the cursor's move, unless controls are disabled
+    void beginInsert(int row);     // at the given index, or after the last row when -1
     void removeCurrentRow();
     void packBuffer(PackedRow readBack);
     int fetchSome(qint64 budgetNs); // rows added, without signals
@@ -251,6 +259,8 @@ private:
     PackedRow m_nullRow;            // a row of nulls, the place of a record being inserted
     std::unique_ptr<RowBuilder> m_packer;
     int m_current = -1;
+    int m_controlsDisabled = 0;
+    bool m_moveUnannounced = false; // the cursor moved while controls were disabled
     // Whether anything listens to a field's change, as found when connections numbered so many
     // were made or undone; they are counted on whichever thread makes them.
     std::atomic<uint32_t> m_connectionChanges{1};

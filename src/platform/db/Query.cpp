@@ -507,7 +507,11 @@ void Query::runWrite(Write& write, const std::vector<QVariant>& buffer, const QV
         }
         values[static_cast<qsizetype>(i)] = isPending(v) ? &none : &v;
     }
-    write.statement->execute(values.data());
+    Statement& statement = *write.statement;
+    if (m_writeRunner)
+        m_writeRunner([&] { statement.execute(values.data()); });
+    else
+        statement.execute(values.data());
 }
 
 void Query::doInsertRecord(std::vector<QVariant>& buffer)

@@ -3,6 +3,7 @@
 #include "DataSet.h"
 #include "Params.h"
 
+#include <functional>
 #include <memory>
 
 namespace db {
@@ -65,6 +66,14 @@ public:
     void refreshRecord(); // reads the current row again by its key
     void lockRecord();    // locks the current row in the database until the transaction ends
     int countRecords();   // the table's rows as the database counts them
+
+    // Where post and delete run their statement: given a runner, it is handed each statement's run,
+    // which it may do on another thread while it waits (the windows served meanwhile), and returns
+    // when the run has ended, passing on its error. The run touches only its statement and reads the
+    // record being posted: until the runner returns, the caller's thread must not edit this dataset
+    // nor use its statements. Empty: they run here.
+    using WriteRunner = std::function<void(const std::function<void()>&)>;
+    void setWriteRunner(WriteRunner runner) { m_writeRunner = std::move(runner); }
 
     // Reads one blob of the connection; used for blob columns.
     QByteArray readBlob(const QByteArray& blobId) const;
@@ -136,6 +145,7 @@ private:
     quint64 m_omittable = 0; // bit c: column c is a plain table column without a default
     bool m_omittableKnown = false;
     Write* m_lastInsert = nullptr;
+    WriteRunner m_writeRunner;
 };
 
 } // namespace db
