@@ -75,8 +75,12 @@ bool DataSet::isPending(const QVariant& value)
 const QVariant& DataSet::bufferValue(int column) const
 {
     const QVariant& v = m_buffer[column];
-    if (isPending(v))
+    if (isPending(v)) {
+        static const QVariant null;
+        if (m_writeAway)
+            return null;
         const_cast<DataSet*>(this)->m_buffer[column] = const_cast<DataSet*>(this)->doResolvePending(column);
+    }
     return m_buffer[column];
 }
 

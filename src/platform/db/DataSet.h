@@ -197,6 +197,8 @@ protected:
         (void)order;
         return false;
     }
+    // A write of the current record runs on another thread meanwhile: see m_writeAway.
+    void setWriteAway(bool away) { m_writeAway = away; }
     // doOpen() of a dataset that reads in slices: says whether rows remain after the first batch.
     void setReading(bool more) { m_reading = more; }
     static constexpr int firstBatchRows = 1000;
@@ -260,6 +262,10 @@ private:
     std::unique_ptr<RowBuilder> m_packer;
     int m_current = -1;
     int m_controlsDisabled = 0;
+    // A write of the current record runs on another thread (Query's write runner): a pending value
+    // of the buffer then reads as null instead of being fetched, as the running write reads the buffer
+    // and takes the value itself.
+    bool m_writeAway = false;
     bool m_moveUnannounced = false; // the cursor moved while controls were disabled
     // Whether anything listens to a field's change, as found when connections numbered so many
     // were made or undone; they are counted on whichever thread makes them.

@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <bit>
@@ -508,9 +509,11 @@ void Query::runWrite(Write& write, const std::vector<QVariant>& buffer, const QV
         values[static_cast<qsizetype>(i)] = isPending(v) ? &none : &v;
     }
     Statement& statement = *write.statement;
-    if (m_writeRunner)
+    if (m_writeRunner) {
+        setWriteAway(true);
+        const auto back = qScopeGuard([this] { setWriteAway(false); });
         m_writeRunner([&] { statement.execute(values.data()); });
-    else
+    } else
         statement.execute(values.data());
 }
 
