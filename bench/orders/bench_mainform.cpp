@@ -446,7 +446,7 @@ int main(int argc, char** argv)
     const QString absent = QStringLiteral("Zdenka Zdolšek");
     const QChar noPayer = u'Q'; // no payer's name begins with it
     KeyRounds hit, miss;
-    std::vector<double> firstHit, firstMiss, scan, build;
+    std::vector<double> firstHit, firstMiss, firstMissCpu, scan, scanCpu, build;
     QString found;
     for (int round = 0; round < rounds; ++round) {
         // typing after a pause in the focused column
@@ -469,7 +469,9 @@ int main(int argc, char** argv)
         focusColumn(grid, other);
         idleFor(pauseMs);
         focusColumn(grid, payer);
+        const double missCpu = processCpuMs();
         firstMiss.push_back(typeKey(grid, noPayer).ms);
+        firstMissCpu.push_back(processCpuMs() - missCpu);
         // the search alone: every row read on threads for what no row begins with, before the index
         // is read; then the column's index, which a search among the last rows waits for
         ui::DataSetModel* model = grid->dataModel();
@@ -478,8 +480,11 @@ int main(int argc, char** argv)
             idleFor(pauseMs);
             QElapsedTimer t;
             t.start();
+            const double cpu = processCpuMs();
             model->findPrefix(payer, QString(noPayer), figure == &scan ? 0 : model->rowCount() - 1);
             figure->push_back(t.nsecsElapsed() / 1e6);
+            if (figure == &scan)
+                scanCpu.push_back(processCpuMs() - cpu);
         }
     }
     std::printf(
@@ -493,11 +498,11 @@ int main(int argc, char** argv)
                 qPrintable(absent), pauseMs, qPrintable(spread(miss.mean)), qPrintable(spread(miss.worst)),
                 qPrintable(spread(miss.worstKey)));
     std::printf("the first key typed at once after moving to the payer column: \"%s\" %s, \"%s\" (no payer "
-                "begins with it) %s (target <= 10 ms); without its repaint, the miss reads every row in %s "
-                "on threads; the column's search index takes %s to build\n",
+                "begins with it) %s (target <= 10 ms; CPU %s); without its repaint, the miss looks through "
+                "every row in %s (CPU %s); the column's search index takes %s to build\n",
                 qPrintable(QString(present.at(0))), qPrintable(spread(firstHit)),
-                qPrintable(QString(noPayer)), qPrintable(spread(firstMiss)), qPrintable(spread(scan)),
-                qPrintable(spread(build)));
+                qPrintable(QString(noPayer)), qPrintable(spread(firstMiss)), qPrintable(spread(firstMissCpu)),
+                qPrintable(spread(scan)), qPrintable(spread(scanCpu)), qPrintable(spread(build)));
     closeWindow();
     return 0;
 }

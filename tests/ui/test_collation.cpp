@@ -110,6 +110,142 @@ INSTANTIATE_TEST_SUITE_P(ProgramLocales, TextOrder, ::testing::Values("C", "sl_S
                              return std::string(info.param);
                          });
 
+// The byte a text's first letter leaves for a search passes over only texts that cannot begin with
+// the typed text: one that begins with it has the typed text's byte, or anyInitial where the first
+// character was not worked out (a byte order mark, bytes that are not plain UTF-8, beyond the basic
+// plane); most texts of other first letters have another byte.
+TEST(SearchInitials, RuleOutOnlyTextsThatCannotBeginWithTheTypedText)
+{
+    const std::string texts[] = {"",
+                                 "Ana",
+                                 "ana",
+                                 "Čebelar",
+                                 "cesta",
+                                 "Šrilanka",
+                                 "Žaba",
+                                 "zebra",
+                                 "đak",
+                                 "Đurđa",
+                                 "Ålandski",
+                                 "Ärger",
+                                 "İstanbul",
+                                 "ßtraße",
+                                 "Ωmega",
+                                 "ωmega",
+                                 "12 let",
+                                 " Ana",
+                                 "\xEF\xBB\xBF"
+                                 "Ana",
+                                 "\xC3",
+                                 "\xC3(",
+                                 "\xE0\x80\x80",
+                                 "\xED\xA0\x80",
+                                 "\xF0\x9D\x90\x80"
+                                 "b",
+                                 "\xFF",
+                                 "A\xFF",
+                                 std::string("\0A", 2),
+                                 "\xEF\xBF\xBD"
+                                 "x"};
+    QStringList typed;
+    for (const char* t : {"a",
+                          "A",
+                          "Ana",
+                          "č",
+                          "c",
+                          "Č",
+                          "ces",
+                          "s",
+                          "š",
+                          "ž",
+                          "z",
+                          "d",
+                          "đ",
+                          "Đ",
+                          "å",
+                          "ä",
+                          "i",
+                          "İ",
+                          "ß",
+                          "ω",
+                          "Ω",
+                          "1",
+                          " ",
+                          "q",
+                          "x",
+                          "\xEF\xBF\xBD",
+                          "\xF0\x9D\x90\x80"})
+        typed << QString::fromUtf8(t);
+    typed << QString(QChar(0));
+    for (const std::string& text : texts) {
+        const uint8_t initial = db::searchInitial(text);
+        const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        for (const QString& t : typed) {
+            SCOPED_TRACE(shown.toStdString() + " typed " + t.toStdString());
+            if (db::startsWithIgnoringMarks(shown, t)) {
+                EXPECT_TRUE(initial == db::searchInitial(t.at(0)) || initial == db::anyInitial);
+            }
+        }
+    }
+    EXPECT_EQ(db::searchInitial(std::string_view()), db::noInitial);
+    EXPECT_EQ(db::searchInitial(std::string_view("\xC4\x8C"
+                                                 "ad")),
+              db::searchInitial(QChar(u'c')));
+    for (const char* text : {"Ana", "Čebelar", "Žaba", "12", "Ωmega"})
+        EXPECT_NE(db::searchInitial(std::string_view(text)), db::searchInitial(QChar(u'q'))) << text;
+}
+
+// A dataset's bytes for its text columns follow its rows through appends, inserts, edits, removals,
+// a cancelled insert and a reopen; other columns have none.
+TEST(SearchInitials, FollowTheRowsOfADataSet)
+{
+    db::MemTable table;
+    table.addFieldDef("NAZIV", db::FieldType::String, 40);
+    table.addFieldDef("ID", db::FieldType::Integer);
+    table.open();
+    const auto expectInStep = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(table.searchInitials(1), nullptr);
+        const uint8_t* initials = table.searchInitials(0);
+        ASSERT_TRUE(initials || table.recordCount() == 0);
+        for (int row = 0; row < table.recordCount(); ++row) {
+            const QString text = table.valueAt(row, 0).toString();
+            EXPECT_EQ(initials[row], db::searchInitial(text.toStdString()))
+                << row << ' ' << text.toStdString();
+        }
+    };
+    for (const char* name : std::initializer_list<const char*>{"Čad", "Ana", nullptr, "Žaba", "Ωmega"}) {
+        table.append();
+        table.field(0).setValue(name ? QVariant(QString::fromUtf8(name)) : QVariant());
+        table.post();
+    }
+    expectInStep("appended");
+    table.setRecNo(1);
+    table.insert();
+    table.field(0).setValue(QStringLiteral("Quito"));
+    table.post();
+    expectInStep("inserted");
+    table.setRecNo(3);
+    table.edit();
+    table.field(0).setValue(QString::fromUtf8("Šrilanka"));
+    table.post();
+    table.setRecNo(0);
+    table.edit();
+    table.field(0).setValue(QVariant());
+    table.post();
+    expectInStep("edited");
+    table.setRecNo(2);
+    table.remove();
+    table.setRecNo(0);
+    table.insert();
+    table.field(0).setValue(QStringLiteral("Xanten"));
+    table.cancel();
+    expectInStep("removed");
+    table.close();
+    table.open();
+    expectInStep("reopened");
+}
+
 // The grid of the country register, sorted by its header under the C locale, and incremental search
 // in it.
 class CountryGrid : public ::testing::Test

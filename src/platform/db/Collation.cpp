@@ -127,6 +127,42 @@ void foldForSearch(QStringView text, char16_t* out)
         *out++ = fold[c.unicode()];
 }
 
+namespace {
+uint8_t initialOfFolded(char16_t folded)
+{
+    if (folded < 0x80)
+        return folded == 0 ? anyInitial : static_cast<uint8_t>(folded);
+    return static_cast<uint8_t>(0x80 + folded % 127); // 0x80..0xFE
+}
+} // namespace
+
+uint8_t searchInitial(std::string_view text)
+{
+    if (text.empty())
+        return noInitial;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    char32_t c;
+    if (p[0] < 0x80) {
+        c = p[0];
+    } else if (p[0] >= 0xC2 && p[0] <= 0xDF && text.size() >= 2 && (p[1] & 0xC0) == 0x80) {
+        c = (p[0] & 0x1F) << 6 | (p[1] & 0x3F);
+    } else if (p[0] >= 0xE0 && p[0] <= 0xEF && text.size() >= 3 && (p[1] & 0xC0) == 0x80 &&
+               (p[2] & 0xC0) == 0x80) {
+        c = (p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+        // overlong forms, encoded surrogates, and a byte order mark, which QString::fromUtf8 drops
+        if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFEFF)
+            return anyInitial;
+    } else {
+        return anyInitial; // beyond the basic plane, or not plain UTF-8
+    }
+    return initialOfFolded(foldTable()[c]);
+}
+
+uint8_t searchInitial(QChar typed)
+{
+    return typed.isSurrogate() ? anyInitial : initialOfFolded(foldTable()[typed.unicode()]);
+}
+
 const QCollator& textCollator()
 {
     static const QCollator collator = makeTextCollator();

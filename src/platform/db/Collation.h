@@ -2,6 +2,7 @@
 
 #include <QCollator>
 #include <QStringView>
+#include <cstdint>
 #include <string_view>
 
 namespace db {
@@ -28,5 +29,16 @@ int startsWithIgnoringMarksUtf8(std::string_view text, QStringView prefix);
 // prefix only where its folded form begins with the prefix's folded form; startsWithIgnoringMarks
 // then also holds letters typed with their marks to those marks. Writes text.size() characters.
 void foldForSearch(QStringView text, char16_t* out);
+
+// A byte that stands for a text's first character as that search folds it, so that a search can
+// pass over texts without reading them: a text begins with a typed text only where its byte is the
+// typed text's (searchInitial of its first character) or anyInitial. Texts that fold their first
+// characters alike have the same byte, and some that fold them differently do too.
+constexpr uint8_t anyInitial = 0;   // not worked out: a typed text may begin it
+constexpr uint8_t noInitial = 0xFF; // an empty text, which no typed text begins
+// Of a text given as UTF-8 as QString::fromUtf8 reads it.
+uint8_t searchInitial(std::string_view text);
+// Of a typed text's first character; anyInitial when the byte cannot tell texts apart.
+uint8_t searchInitial(QChar typed);
 
 } // namespace db

@@ -1,6 +1,7 @@
 #include "DataSet.h"
 
 #include "BlobId.h"
+#include "Collation.h"
 #include "DatabaseError.h"
 
 #include <QElapsedTimer>
@@ -117,7 +118,7 @@ void DataSet::open()
 {
     if (active())
         return;
-    m_rows.clear();
+    clearRows();
     m_current = -1;
     m_reading = false;
     m_rowsAsRead = true;
@@ -141,8 +142,10 @@ void DataSet::close()
         return;
     stopReading();
     m_buffer.clear();
-    m_rows.clear();
+    clearRows();
     m_rows.shrink_to_fit();
+    for (std::vector<uint8_t>& initials : m_initials)
+        initials.shrink_to_fit();
     m_unannounced = 0;
     m_current = -1;
     m_bof = m_eof = true;
@@ -394,6 +397,48 @@ bool DataSet::isNullAt(int row, int column) const
     return m_rows[row].isNull(column);
 }
 
+void DataSet::addRow(PackedRow row)
+{
+    m_rows.push_back(std::move(row));
+    noteInitials(recordCount() - 1, true);
+}
+
+void DataSet::clearRows()
+{
+    m_rows.clear();
+    for (std::vector<uint8_t>& initials : m_initials)
+        initials.clear();
+}
+
+// A column's bytes follow the rows only while they are in step with them; one out of step (a row
+// stored before the layout was known) is emptied and stays unused until the rows are read again.
+void DataSet::noteInitials(int row, bool added)
+{
+    if (m_initials.size() != m_layout.kinds.size())
+        m_initials.assign(m_layout.kinds.size(), {});
+    const PackedRow& stored = m_rows[static_cast<size_t>(row)];
+    for (int c = 0; c < m_layout.columns(); ++c) {
+        if (m_layout.kinds[c] != ColumnKind::Text)
+            continue;
+        std::vector<uint8_t>& initials = m_initials[static_cast<size_t>(c)];
+        const uint8_t initial = stored.isNull(c) ? noInitial : searchInitial(stored.bytes(c));
+        if (added && initials.size() + 1 == m_rows.size())
+            initials.insert(initials.begin() + row, initial);
+        else if (!added && initials.size() == m_rows.size())
+            initials[static_cast<size_t>(row)] = initial;
+        else
+            initials.clear();
+    }
+}
+
+const uint8_t* DataSet::searchInitials(int column) const
+{
+    if (column < 0 || column >= fieldCount() || m_layout.kinds[column] != ColumnKind::Text ||
+        static_cast<size_t>(column) >= m_initials.size() || m_initials[column].size() != m_rows.size())
+        return nullptr;
+    return m_initials[column].data();
+}
+
 bool DataSet::textBytesAt(int row, int column, std::string_view* bytes) const
 {
     if (row < 0 || row >= recordCount() || column < 0 || column >= fieldCount() ||
@@ -484,6 +529,7 @@ void DataSet::beginInsert(int row)
     if (m_nullRow.empty() || m_nullRow.columns() != fieldCount())
         m_nullRow = PackedRow::pack(m_layout, std::vector<QVariant>(fieldCount()));
     m_rows.insert(m_rows.begin() + row, m_nullRow.clone());
+    noteInitials(row, true);
     m_rowsAsRead = false;
     m_buffer = std::move(buffer);
     m_current = row;
@@ -511,11 +557,12 @@ void DataSet::packBuffer(PackedRow readBack)
 {
     if (!readBack.empty()) {
         m_rows[m_current] = std::move(readBack);
-        return;
+    } else {
+        if (!m_packer || m_packer->columns() != fieldCount())
+            m_packer = std::make_unique<RowBuilder>(fieldCount());
+        m_rows[m_current] = m_packer->pack(m_layout, m_buffer);
     }
-    if (!m_packer || m_packer->columns() != fieldCount())
-        m_packer = std::make_unique<RowBuilder>(fieldCount());
-    m_rows[m_current] = m_packer->pack(m_layout, m_buffer);
+    noteInitials(m_current, false);
 }
 
 void DataSet::announceCurrent(int row)
@@ -552,6 +599,7 @@ void DataSet::post()
 void DataSet::replaceRow(int row, PackedRow packed)
 {
     m_rows[row] = std::move(packed);
+    noteInitials(row, false);
     m_rowsAsRead = false;
     emit rowChanged(row);
 }
@@ -559,6 +607,12 @@ void DataSet::replaceRow(int row, PackedRow packed)
 void DataSet::removeCurrentRow()
 {
     const int row = m_current;
+    for (std::vector<uint8_t>& initials : m_initials) {
+        if (initials.size() == m_rows.size())
+            initials.erase(initials.begin() + row);
+        else
+            initials.clear();
+    }
     m_rows.erase(m_rows.begin() + row);
     emit rowRemoved(row);
     m_current = std::min(row, recordCount() - 1);
@@ -597,7 +651,7 @@ void DataSet::remove()
 
 void DataSet::doRefresh()
 {
-    m_rows.clear();
+    clearRows();
     doOpen();
 }
 

@@ -121,6 +121,11 @@ public:
     // A text column's value of a stored row as its UTF-8 bytes, without decoding it (empty for a
     // null); false for other columns and for the record being edited, which valueAt() reads.
     bool textBytesAt(int row, int column, std::string_view* bytes) const;
+    // For a text column, a byte for each row (db::searchInitial of its stored value), kept as rows
+    // are added, changed and removed, so that a search by typing passes over the rows whose value
+    // cannot begin with the typed text without reading them; nullptr for other columns. The record
+    // being edited has the byte of its stored row: read its value as valueAt() gives it.
+    const uint8_t* searchInitials(int column) const;
     // Asks for a stored row to be brought from memory meanwhile, before textBytesAt() reads it.
     void prefetchRow(int row) const
     {
@@ -215,7 +220,7 @@ protected:
     }
 
     void defineFields(const std::vector<FieldDef>& defs, const std::vector<ColumnKind>& kinds);
-    void addRow(PackedRow row) { m_rows.push_back(std::move(row)); }
+    void addRow(PackedRow row);
     void reserveRows(size_t n) { m_rows.reserve(n); }
     void replaceRow(int row, PackedRow packed);
     const RowLayout& layout() const { return m_layout; }
@@ -257,8 +262,13 @@ private:
     std::vector<std::unique_ptr<Field>> m_fields;
     RowLayout m_layout;
     std::vector<PackedRow> m_rows;
-    std::vector<QVariant> m_buffer; // the current record's values while editing or inserting
-    PackedRow m_nullRow;            // a row of nulls, the place of a record being inserted
+    // The text columns' searchInitials(), a byte a row, by column (empty for other columns); one
+    // whose size is not m_rows' is not used.
+    std::vector<std::vector<uint8_t>> m_initials;
+    void clearRows();
+    void noteInitials(int row, bool added); // of a row added at that index, or stored anew there
+    std::vector<QVariant> m_buffer;         // the current record's values while editing or inserting
+    PackedRow m_nullRow;                    // a row of nulls, the place of a record being inserted
     std::unique_ptr<RowBuilder> m_packer;
     int m_current = -1;
     int m_controlsDisabled = 0;

@@ -620,12 +620,31 @@ int DataSetModel::scanForPrefix(const QString& text, int from, int to) const
     const int threads = gatherThreads(to - from);
     if (field < 0 || threads < 2 || text.size() > PrefixIndex::maxChars)
         return notScanned;
+    // The column's first letters rule out most rows at a byte each; the rest, and the record being
+    // edited, whose stored row may not be what it shows, are read.
+    const uint8_t* initials = m_dataSet->searchInitials(field);
+    const uint8_t initial = db::searchInitial(text.at(0));
+    const int edited = m_dataSet->editing() ? m_dataSet->recNo() : -1;
     std::atomic<int> found{to}; // the first row found so far
     std::vector<std::vector<int>> unsure(static_cast<size_t>(threads));
     onThreads(threads, from, to, [&](int part, int first, int last) {
+        const bool filtered = initials && initial != db::anyInitial;
+        std::vector<int> rows; // the view rows to read, when the first letters tell them
+        if (filtered) {
+            for (int v = first; v < last; ++v) {
+                const int row = dataSetRow(v);
+                const uint8_t b = initials[row];
+                if (b == initial || b == db::anyInitial || row == edited)
+                    rows.push_back(v);
+            }
+            first = 0;
+            last = static_cast<int>(rows.size());
+        }
+        const auto viewRow = [&](int i) { return filtered ? rows[static_cast<size_t>(i)] : i; };
         forStoredTexts(
-            *m_dataSet, field, first, last, [this](int v) { return dataSetRow(v); },
-            [&](int v, const std::string_view* bytes) {
+            *m_dataSet, field, first, last, [&](int i) { return dataSetRow(viewRow(i)); },
+            [&](int i, const std::string_view* bytes) {
+                const int v = viewRow(i);
                 if (v >= found.load(std::memory_order_relaxed))
                     return;
                 const int answer = bytes ? db::startsWithIgnoringMarksUtf8(*bytes, text) : -1;
@@ -637,7 +656,7 @@ int DataSetModel::scanForPrefix(const QString& text, int from, int to) const
                     }
                 }
             },
-            [&](int next) { return next < found.load(std::memory_order_relaxed); });
+            [&](int next) { return viewRow(next) < found.load(std::memory_order_relaxed); });
     });
     int first = found.load();
     for (const std::vector<int>& rows : unsure)
