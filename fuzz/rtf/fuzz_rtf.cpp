@@ -46,8 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray written = rtf::writeRtf(document);
     QTextDocument again;
     rtf::readRtf(written, again);
-    if (rtf::textWithMergeFields(again) != rtf::textWithMergeFields(document)) {
-        std::fprintf(stderr, "fuzz_rtf: what we wrote reads as another text\n");
+    const QString before = rtf::textWithMergeFields(document);
+    const QString after = rtf::textWithMergeFields(again);
+    if (after != before) {
+        std::fprintf(stderr,
+                     "fuzz_rtf: what we wrote reads as another text\n--- read\n%s\n--- read again\n%s\n",
+                     before.toUtf8().constData(), after.toUtf8().constData());
         std::abort();
     }
     return 0;

@@ -162,6 +162,8 @@ std::vector<ReadCase> readCases()
         // Malformed input gives what could be read of it.
         {"header not in a group of its own", R"({\rtf1\ansi besedilo \header Glava\par})", "besedilo ",
          [](const QTextDocument& d) { EXPECT_TRUE(headersAndFooters(d).isEmpty()); }},
+        {"header word after text of its group", R"({\rtf1\ansi{\{\headerf Glava}besedilo})", "{besedilo",
+         [](const QTextDocument& d) { EXPECT_TRUE(headersAndFooters(d).isEmpty()); }},
         {"unbalanced groups", R"({\rtf1\ansi a}}}b{{{c)", "abc", {}},
         {"deep nesting", QByteArray(200000, '{') + "deep" + QByteArray(10, '}') + "er", "deeper", {}},
         {"huge numbers",

@@ -122,6 +122,24 @@ QString kindName(PictureKind Kind)
     return QString::fromLatin1(names[int(Kind)]);
 }
 
+// Whether the group whose brace stands at `at` begins with a header's or footer's word, as such a
+// destination does; the same word later in a group that has given text already keeps nothing.
+bool opensAsHeaderOrFooter(const QByteArray& in, qsizetype at)
+{
+    qsizetype i = at + 1;
+    const auto blanks = [&] {
+        while (i < in.size() && (in[i] == ' ' || in[i] == '\r' || in[i] == '\n' || in[i] == '\t'))
+            ++i;
+    };
+    blanks();
+    if (in.mid(i, 2) == "\\*") {
+        i += 2;
+        blanks();
+    }
+    const QByteArray word = in.mid(i, 7);
+    return word == "\\header" || word == "\\footer";
+}
+
 class Parser
 {
 public:
@@ -711,7 +729,8 @@ void Parser::controlWord(std::string_view Word, bool HasParameter, long Paramete
         } else if (Word.substr(0, std::min<std::size_t>(Word.size(), 6)) == "header" ||
                    Word.substr(0, std::min<std::size_t>(Word.size(), 6)) == "footer") {
             // not shown, but written back as it stands: a group of its own within the document's
-            state.KeepAsItIs = Stack.size() > 2 && state.Dest == Destination::Text;
+            state.KeepAsItIs = Stack.size() > 2 && state.Dest == Destination::Text &&
+                               opensAsHeaderOrFooter(In, state.BraceAt);
             state.Dest = Destination::Skip;
         } else if (Word == "bkmkstart" || Word == "bkmkend") {
             if (state.Dest == Destination::Text) {
