@@ -60,6 +60,17 @@ void leave(IAttachment* attachment)
     }
 }
 
+// Rolls back; a transaction the engine will not roll back is released.
+void rollBack(ITransaction* transaction)
+{
+    try {
+        engine::Status status;
+        transaction->rollback(&status);
+    } catch (const FbException&) {
+        transaction->release();
+    }
+}
+
 // The first column of the first row of a query, a whole number; nothing when there is no row.
 std::optional<qint64> firstNumber(IAttachment* attachment, ITransaction* transaction, const QByteArray& sql)
 {
@@ -122,12 +133,7 @@ QStringList missingTables(IAttachment* attachment, const QStringList& tables)
     } catch (...) {
         // Rolled back, the transaction is gone from the attachment, which can then be detached; only
         // when even that fails is the interface merely let go.
-        try {
-            engine::Status rollbackStatus;
-            transaction->rollback(&rollbackStatus);
-        } catch (const FbException&) {
-            transaction->release();
-        }
+        rollBack(transaction);
         throw;
     }
     return missing;
@@ -275,14 +281,8 @@ void Connection::disconnect()
     Statement::invalidateAll(this);
     IAttachment* attachment = std::exchange(m_attachment, nullptr);
     ITransaction* transaction = std::exchange(m_transaction, nullptr);
-    try {
-        engine::Status status;
-        if (transaction)
-            transaction->rollback(&status); // what was not committed is lost
-    } catch (const FbException&) {
-        if (transaction)
-            transaction->release();
-    }
+    if (transaction)
+        rollBack(transaction); // what was not committed is lost
     leave(attachment);
     emit connectedChanged(false);
 }
