@@ -1,8 +1,5 @@
 #include "DBDateEdit.h"
 
-#include <QScreen>
-#include <algorithm>
-
 #include <QCalendarWidget>
 #include <QFocusEvent>
 #include <QFrame>

@@ -587,18 +587,21 @@ void DataGrid::refitForChange(int firstRow, int lastRow)
     }
 }
 
+int DataGrid::cellPadding() const
+{
+    return 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 4;
+}
+
 int DataGrid::cellWidth(int row, int column) const
 {
-    const int padding = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 4;
-    return fontMetrics().horizontalAdvance(m_model->displayText(row, column)) + padding;
+    return fontMetrics().horizontalAdvance(m_model->displayText(row, column)) + cellPadding();
 }
 
 int DataGrid::contentWidth(int column) const
 {
-    const int padding = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 4;
     const QString caption = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
     // the header's caption, with room for the sort arrow
-    int widest = QFontMetrics(horizontalHeader()->font()).horizontalAdvance(caption) + padding +
+    int widest = QFontMetrics(horizontalHeader()->font()).horizontalAdvance(caption) + cellPadding() +
                  style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, this) +
                  2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
     const int rows = std::min(m_model->rowCount(), measuredRows);

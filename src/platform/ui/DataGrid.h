@@ -79,6 +79,7 @@ private:
     void fitColumnsToContent();
     int contentWidth(int column) const;       // the column's widest text, its header's included
     int cellWidth(int row, int column) const; // the width a cell's text takes, with its margins
+    int cellPadding() const;                  // the margins around a cell's text
     void refitForChange(int firstRow, int lastRow);
     int minimumColumnWidth(int column) const; // the width the column's texts need whole; 0: any
     int previewTextWidth() const;
