@@ -20,9 +20,7 @@ class ProgramTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Tdbform::setProgramFolderForTesting(folder.path());
-        ui::setErrorSink([this](const QString& m) { errors << m; });
-        TestDatabase::copyTemplate(folder.filePath("Database.GDB"));
+        TestDatabase::useProgramFolder(folder, errors);
         m_cups = qgetenv("CUPS_SERVER");
         qputenv("CUPS_SERVER", folder.filePath("no-server.sock").toLocal8Bit());
         CreateStartObjects();
@@ -34,8 +32,7 @@ protected:
         if (mainform)
             mainform->close();
         FreeStartObjects();
-        ui::setErrorSink(nullptr);
-        Tdbform::setProgramFolderForTesting(QString());
+        TestDatabase::leaveProgramFolder();
         qputenv("CUPS_SERVER", m_cups);
         // the settings say at each opening that there is no print server
         errors.removeIf(

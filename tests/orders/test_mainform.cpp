@@ -43,9 +43,7 @@ class MainWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Tdbform::setProgramFolderForTesting(folder.path());
-        ui::setErrorSink([this](const QString& m) { errors << m; });
-        TestDatabase::copyTemplate(folder.filePath("Database.GDB"));
+        TestDatabase::useProgramFolder(folder, errors);
         SetNowForTesting(fixedNow);
         start();
     }
@@ -54,8 +52,7 @@ protected:
         end();
         Tmainform::setEntryForm({});
         SetNowForTesting({});
-        ui::setErrorSink(nullptr);
-        Tdbform::setProgramFolderForTesting(QString());
+        TestDatabase::leaveProgramFolder();
         EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     }
 

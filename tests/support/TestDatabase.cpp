@@ -23,6 +23,19 @@ void TestDatabase::copyTemplate(const QString& path)
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 }
 
+void TestDatabase::useProgramFolder(const QTemporaryDir& folder, QStringList& errors)
+{
+    Tdbform::setProgramFolderForTesting(folder.path());
+    ui::setErrorSink([&errors](const QString& message) { errors << message; });
+    copyTemplate(folder.filePath(QStringLiteral("Database.GDB")));
+}
+
+void TestDatabase::leaveProgramFolder()
+{
+    ui::setErrorSink(nullptr);
+    Tdbform::setProgramFolderForTesting(QString());
+}
+
 TestDatabase::TestDatabase(bool connect) : m_dir(std::make_unique<QTemporaryDir>())
 {
     copyTemplate(databasePath());

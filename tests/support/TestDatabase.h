@@ -23,6 +23,11 @@ public:
     static QString templatePath();
     // A new copy of the template at the given path.
     static void copyTemplate(const QString& path);
+    // For a test that starts the program itself: the folder stands in for the program's folder with a
+    // new copy of the template in it, and the error display records its messages in errors.
+    static void useProgramFolder(const QTemporaryDir& folder, QStringList& errors);
+    // Undoes useProgramFolder.
+    static void leaveProgramFolder();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;

@@ -54,9 +54,7 @@ class UpdateTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Tdbform::setProgramFolderForTesting(folder.path());
-        ui::setErrorSink([this](const QString& m) { errors << m; });
-        TestDatabase::copyTemplate(folder.filePath("Database.GDB"));
+        TestDatabase::useProgramFolder(folder, errors);
         write("trivelnik", "the old program");
         CreateStartObjects();
         mainform->ExeInfo1->SetFileVersion("4.0.0.32");
@@ -83,8 +81,7 @@ protected:
         if (mainform)
             mainform->close();
         FreeStartObjects();
-        ui::setErrorSink(nullptr);
-        Tdbform::setProgramFolderForTesting(QString());
+        TestDatabase::leaveProgramFolder();
         EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     }
 
