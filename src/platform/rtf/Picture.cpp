@@ -193,16 +193,13 @@ std::optional<QImage> decodePicture(const QByteArray& Bytes, PictureKind Kind)
     return std::move(decoded->Image);
 }
 
-std::optional<DecodedPicture> decodePicture(const QByteArray& Bytes, PictureKind Kind, const QSizeF& Shown)
+namespace {
+
+// The bitmap of File (read from Bytes) decoded for being shown at Shown, as decodePicture below.
+std::optional<DecodedPicture> decodeBitmap(BitmapFile& File, const QByteArray& Bytes, PictureKind Kind,
+                                           const QSizeF& Shown)
 {
-    if (Kind == PictureKind::Metafile) {
-        std::optional<QImage> drawn = renderMetafile(Bytes);
-        if (!drawn || drawn->isNull() || qint64(drawn->width()) * drawn->height() > MaxPixels)
-            return std::nullopt;
-        return DecodedPicture{Bytes, Kind, std::move(*drawn)};
-    }
-    BitmapFile file(Bytes, Kind);
-    const QSize natural = file.size();
+    const QSize natural = File.size();
     if (!natural.isValid())
         return std::nullopt;
     QSize target = natural;
@@ -212,10 +209,10 @@ std::optional<DecodedPicture> decodePicture(const QByteArray& Bytes, PictureKind
         if (natural.width() > enough.width() * ScaleAbove && natural.height() > enough.height() * ScaleAbove)
             target = natural.scaled(enough, Qt::KeepAspectRatioByExpanding);
     }
-    if (!file.fits(target))
+    if (!File.fits(target))
         return std::nullopt;
     const bool scaled = target != natural;
-    QImage image = file.read(target);
+    QImage image = File.read(target);
     if (image.isNull())
         return std::nullopt;
     if (!scaled)
@@ -230,20 +227,39 @@ std::optional<DecodedPicture> decodePicture(const QByteArray& Bytes, PictureKind
     return DecodedPicture{smaller, photo ? PictureKind::Jpeg : PictureKind::Png, std::move(image)};
 }
 
+} // namespace
+
+std::optional<DecodedPicture> decodePicture(const QByteArray& Bytes, PictureKind Kind, const QSizeF& Shown)
+{
+    if (Kind == PictureKind::Metafile) {
+        std::optional<QImage> drawn = renderMetafile(Bytes);
+        if (!drawn || drawn->isNull() || qint64(drawn->width()) * drawn->height() > MaxPixels)
+            return std::nullopt;
+        return DecodedPicture{Bytes, Kind, std::move(*drawn)};
+    }
+    BitmapFile file(Bytes, Kind);
+    return decodeBitmap(file, Bytes, Kind, Shown);
+}
+
 bool insertPicture(QTextCursor& Cursor, const QByteArray& Bytes, PictureKind Kind, double Width,
                    double Height, PictureWrap Wrap, bool KeepInLine, double MaxWidth)
 {
     QTextDocument* document = Cursor.document();
     if (document == nullptr)
         return false;
+    // a bitmap's header is read once, for its own size and for decoding it
+    std::optional<BitmapFile> bitmap;
+    if (Kind != PictureKind::Metafile)
+        bitmap.emplace(Bytes, Kind);
     QSizeF shown(Width, Height);
     if (shown.width() <= 0 || shown.height() <= 0) {
         // the picture's own size, read from its header without decoding it
-        shown = Kind == PictureKind::Metafile ? QSizeF() : QSizeF(BitmapFile(Bytes, Kind).size());
+        shown = bitmap ? QSizeF(bitmap->size()) : QSizeF();
     }
     if (MaxWidth > 0 && shown.width() > MaxWidth && shown.height() > 0)
         shown = QSizeF(MaxWidth, shown.height() * MaxWidth / shown.width());
-    std::optional<DecodedPicture> picture = decodePicture(Bytes, Kind, shown);
+    std::optional<DecodedPicture> picture =
+        bitmap ? decodeBitmap(*bitmap, Bytes, Kind, shown) : decodePicture(Bytes, Kind, shown);
     if (!picture)
         return false;
     if (shown.width() <= 0 || shown.height() <= 0) {

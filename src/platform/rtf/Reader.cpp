@@ -726,8 +726,7 @@ void Parser::controlWord(std::string_view Word, bool HasParameter, long Paramete
             } else if (state.Dest != Destination::Picture) {
                 state.Dest = Destination::Skip;
             }
-        } else if (Word.substr(0, std::min<std::size_t>(Word.size(), 6)) == "header" ||
-                   Word.substr(0, std::min<std::size_t>(Word.size(), 6)) == "footer") {
+        } else if (Word.starts_with("header") || Word.starts_with("footer")) {
             // not shown, but written back as it stands: a group of its own within the document's
             state.KeepAsItIs = Stack.size() > 2 && state.Dest == Destination::Text &&
                                opensAsHeaderOrFooter(In, state.BraceAt);

@@ -126,8 +126,7 @@ TWebUpdate::TWebUpdate(QObject* owner)
 
 TWebUpdate::~TWebUpdate()
 {
-    for (const Staged& staged : m_staged)
-        ::close(staged.fd);
+    closeStaged();
 }
 
 QNetworkAccessManager* TWebUpdate::network()
@@ -348,8 +347,15 @@ void TWebUpdate::removeStaged()
         const QString path = pathOf(staged.name) + QLatin1String(webupdate::StagedSuffix);
         if (staged.isAt(path))
             ::unlink(encoded(path).constData());
-        ::close(staged.fd);
     }
+    closeStaged();
+}
+
+// Closes the staging files this update holds open and forgets them.
+void TWebUpdate::closeStaged()
+{
+    for (const Staged& staged : m_staged)
+        ::close(staged.fd);
     m_staged.clear();
 }
 
@@ -419,9 +425,7 @@ void TWebUpdate::install(const std::vector<UpdateFile>& files)
         replaced.push_back({target, hadOld});
     }
     syncPath(ProgramFolder);
-    for (const Staged& staged : m_staged)
-        ::close(staged.fd);
-    m_staged.clear();
+    closeStaged();
 
     // The program's own file stays in its backup until the new program has started.
     for (const Replaced& r : replaced)

@@ -94,6 +94,7 @@ private:
     int createStaged(const webupdate::UpdateFile& file);
     void install(const std::vector<webupdate::UpdateFile>& files);
     void removeStaged();
+    void closeStaged();
     QNetworkAccessManager* network();
     QString pathOf(const QString& name) const;
     bool handWhatsNew(const QStringList& text);
